@@ -1,0 +1,219 @@
+#include "HostDb.h"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+namespace pilvane {
+
+namespace {
+
+// How long a connection waits for another one's lock before giving up.
+constexpr int kBusyTimeoutMs = 5000;
+
+[[noreturn]] void throwFrom(sqlite3* db, int rc, std::string_view context)
+{
+    const int ext = db ? sqlite3_extended_errcode(db) : rc;
+    std::string msg(context);
+    msg += ": ";
+    msg += db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    throw DbError(rc & 0xff, ext, msg);
+}
+
+} // namespace
+
+DbError::DbError(int code, int extendedCode, const std::string& what)
+    : std::runtime_error(what), code_(code), extendedCode_(extendedCode)
+{
+}
+
+bool DbError::isDuplicateKey() const noexcept
+{
+    return extendedCode_ == SQLITE_CONSTRAINT_UNIQUE || extendedCode_ == SQLITE_CONSTRAINT_PRIMARYKEY;
+}
+
+Database Database::openWith(const std::filesystem::path& path, int flags)
+{
+    sqlite3* raw = nullptr;
+    const std::u8string u8 = path.u8string();
+    const std::string name(u8.begin(), u8.end());
+    const int rc = sqlite3_open_v2(name.c_str(), &raw, flags | SQLITE_OPEN_EXRESCODE, nullptr);
+    Database db(raw);
+    if (rc != SQLITE_OK) {
+        const std::string detail = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+        throw DbError(rc & 0xff, rc, "cannot open " + path.string() + ": " + detail);
+    }
+    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+    sqlite3_extended_result_codes(raw, 1);
+    // SQLite opens lazily: read the schema now so a file that is not a
+    // database fails here instead of at the first row.
+    const int check = sqlite3_exec(raw, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+    if (check != SQLITE_OK)
+        throwFrom(raw, check, "cannot open " + path.string());
+    return db;
+}
+
+Database Database::open(const std::filesystem::path& path)
+{
+    return openWith(path, SQLITE_OPEN_READWRITE);
+}
+
+Database Database::create(const std::filesystem::path& path)
+{
+    return openWith(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
+Database::Database(Database&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+
+Database& Database::operator=(Database&& other) noexcept
+{
+    if (this != &other) {
+        if (db_)
+            sqlite3_close_v2(db_);
+        db_ = std::exchange(other.db_, nullptr);
+    }
+    return *this;
+}
+
+Database::~Database()
+{
+    if (db_)
+        sqlite3_close_v2(db_);
+}
+
+void Database::exec(const char* sql)
+{
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        throwFrom(db_, rc, sql);
+}
+
+Statement Database::prepare(std::string_view sql)
+{
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    if (rc != SQLITE_OK)
+        throwFrom(db_, rc, "cannot prepare statement");
+    return Statement(db_, stmt);
+}
+
+bool Database::inTransaction() const noexcept
+{
+    return db_ && sqlite3_get_autocommit(db_) == 0;
+}
+
+void Database::close()
+{
+    if (!db_)
+        return;
+    const int rc = sqlite3_close(db_);
+    if (rc != SQLITE_OK)
+        throwFrom(db_, rc, "cannot close database");
+    db_ = nullptr;
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), stmt_(std::exchange(other.stmt_, nullptr))
+{
+}
+
+Statement& Statement::operator=(Statement&& other) noexcept
+{
+    if (this != &other) {
+        sqlite3_finalize(stmt_);
+        db_ = std::exchange(other.db_, nullptr);
+        stmt_ = std::exchange(other.stmt_, nullptr);
+    }
+    return *this;
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(stmt_);
+}
+
+void Statement::check(int rc) const
+{
+    if (rc != SQLITE_OK)
+        throwFrom(db_, rc, "cannot bind value");
+}
+
+void Statement::bind(int index, std::string_view text)
+{
+    check(sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
+}
+
+void Statement::bind(int index, int64_t value)
+{
+    check(sqlite3_bind_int64(stmt_, index, value));
+}
+
+void Statement::bind(int index, double value)
+{
+    check(sqlite3_bind_double(stmt_, index, value));
+}
+
+void Statement::bindNull(int index)
+{
+    check(sqlite3_bind_null(stmt_, index));
+}
+
+bool Statement::step()
+{
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    // Keep the error of this step; reset() would report it again.
+    const int ext = sqlite3_extended_errcode(db_);
+    const std::string msg = sqlite3_errmsg(db_);
+    sqlite3_reset(stmt_);
+    throw DbError(rc & 0xff, ext, msg);
+}
+
+void Statement::reset() noexcept
+{
+    sqlite3_reset(stmt_);
+}
+
+int64_t Statement::columnInt(int col) const
+{
+    return sqlite3_column_int64(stmt_, col);
+}
+
+double Statement::columnDouble(int col) const
+{
+    return sqlite3_column_double(stmt_, col);
+}
+
+std::string Statement::columnText(int col) const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+    return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, col))) : std::string();
+}
+
+bool Statement::columnIsNull(int col) const
+{
+    return sqlite3_column_type(stmt_, col) == SQLITE_NULL;
+}
+
+Transaction::Transaction(Database& db) : db_(db)
+{
+    db_.exec("BEGIN IMMEDIATE");
+}
+
+Transaction::~Transaction()
+{
+    // Never throws; a transaction the engine already ended needs no rollback.
+    if (active_ && db_.inTransaction())
+        sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Transaction::commit()
+{
+    db_.exec("COMMIT");
+    active_ = false;
+}
+
+} // namespace pilvane

@@ -1,0 +1,116 @@
+// Thin RAII layer over the SQLite C API: the host database engine.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace pilvane {
+
+// A failure of the engine. Keeps SQLite's primary and extended codes so that
+// callers can tell the duplicate-key refusal from everything else.
+class DbError : public std::runtime_error {
+public:
+    DbError(int code, int extendedCode, const std::string& what);
+
+    int code() const noexcept { return code_; }
+    int extendedCode() const noexcept { return extendedCode_; }
+    // The unique-index refusal: the engine's "duplicate value" (Jet's 3022).
+    bool isDuplicateKey() const noexcept;
+
+private:
+    int code_;
+    int extendedCode_;
+};
+
+class Statement;
+
+class Database {
+public:
+    // Opens an existing database read-write; never creates one. Fails on a
+    // missing file and on a file that is not an SQLite database.
+    static Database open(const std::filesystem::path& path);
+    // Creates a new database file (for the host-database tool and tests only).
+    static Database create(const std::filesystem::path& path);
+
+    Database() = default;
+    Database(Database&& other) noexcept;
+    Database& operator=(Database&& other) noexcept;
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+    ~Database();
+
+    bool isOpen() const noexcept { return db_ != nullptr; }
+    void exec(const char* sql);
+    Statement prepare(std::string_view sql);
+    // True while a transaction is open. The engine rolls a transaction back
+    // on its own after some failures (disk full, I/O error).
+    bool inTransaction() const noexcept;
+    // Closes the connection; throws if the engine refuses.
+    void close();
+
+    sqlite3* handle() const noexcept { return db_; }
+
+private:
+    explicit Database(sqlite3* db) : db_(db) {}
+    static Database openWith(const std::filesystem::path& path, int flags);
+    sqlite3* db_ = nullptr;
+};
+
+class Statement {
+public:
+    Statement() = default;
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement();
+
+    // Binding indexes start at 1, as in SQLite.
+    void bind(int index, std::string_view text);
+    void bind(int index, int64_t value);
+    void bind(int index, double value);
+    void bindNull(int index);
+
+    // Runs one step: true when a row is ready, false when done.
+    bool step();
+    // Makes the statement ready for the next run; bindings are kept.
+    void reset() noexcept;
+
+    int64_t columnInt(int col) const;
+    double columnDouble(int col) const;
+    std::string columnText(int col) const;
+    bool columnIsNull(int col) const;
+
+private:
+    friend class Database;
+    Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+    void check(int rc) const;
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// BEGIN IMMEDIATE in the constructor, ROLLBACK in the destructor unless
+// committed. The write lock is taken at once, so a locked database fails
+// here rather than halfway through the work.
+class Transaction {
+public:
+    explicit Transaction(Database& db);
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    ~Transaction();
+
+    void commit();
+    bool active() const noexcept { return active_; }
+
+private:
+    Database& db_;
+    bool active_ = true;
+};
+
+} // namespace pilvane

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+namespace pilvane {
+
+// One NDB, VOR or airport as decoded from a BGL file. Ident and Name hold the
+// file's Windows-1252 bytes untrimmed; the writer trims and converts them.
+struct NavaidEntry {
+    std::string Ident;
+    char Kind = 'N'; // 'N' NDB, 'V' VOR, 'A' airport
+    std::string Name;
+    float Latitude = 0.0f;  // degrees, north positive
+    float Longitude = 0.0f; // degrees, east positive
+    double Frequency = 0.0; // kHz for NDBs, MHz for VORs, 0 for airports
+    std::string SourceFile; // the file-list entry of the BGL file (UTF-8)
+};
+
+} // namespace pilvane

@@ -1,0 +1,200 @@
+#include "Platform.h"
+
+#include <utility>
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace pilvane {
+
+std::filesystem::path ProgramFolder()
+{
+#ifdef _WIN32
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n < buffer.size()) {
+            buffer.resize(n);
+            break;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    return std::filesystem::path(buffer).parent_path();
+#else
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return std::filesystem::current_path(ec);
+    return exe.parent_path();
+#endif
+}
+
+bool IsPlainFile(const std::filesystem::path& path)
+{
+#ifdef _WIN32
+    const DWORD attrs = GetFileAttributesW(path.c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES)
+        return false;
+    return (attrs & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0;
+#else
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const std::string name = path.filename().string();
+    return name.empty() || name[0] != '.';
+#endif
+}
+
+RandomAccessFile::RandomAccessFile(RandomAccessFile&& other) noexcept
+#ifdef _WIN32
+    : handle_(std::exchange(other.handle_, nullptr)),
+#else
+    : fd_(std::exchange(other.fd_, -1)),
+#endif
+      size_(other.size_)
+{
+}
+
+RandomAccessFile& RandomAccessFile::operator=(RandomAccessFile&& other) noexcept
+{
+    if (this != &other) {
+        close();
+#ifdef _WIN32
+        handle_ = std::exchange(other.handle_, nullptr);
+#else
+        fd_ = std::exchange(other.fd_, -1);
+#endif
+        size_ = other.size_;
+    }
+    return *this;
+}
+
+RandomAccessFile::~RandomAccessFile()
+{
+    close();
+}
+
+#ifdef _WIN32
+
+bool RandomAccessFile::open(const std::filesystem::path& path, std::string& error)
+{
+    close();
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        error = "cannot open file (Windows error " + std::to_string(GetLastError()) + ")";
+        return false;
+    }
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(h, &size)) {
+        error = "cannot read file size (Windows error " + std::to_string(GetLastError()) + ")";
+        CloseHandle(h);
+        return false;
+    }
+    handle_ = h;
+    size_ = static_cast<uint64_t>(size.QuadPart);
+    return true;
+}
+
+bool RandomAccessFile::isOpen() const noexcept
+{
+    return handle_ != nullptr;
+}
+
+void RandomAccessFile::close() noexcept
+{
+    if (handle_)
+        CloseHandle(static_cast<HANDLE>(handle_));
+    handle_ = nullptr;
+    size_ = 0;
+}
+
+int64_t RandomAccessFile::readAt(uint64_t offset, void* buffer, size_t n) const noexcept
+{
+    OVERLAPPED ov{};
+    ov.Offset = static_cast<DWORD>(offset);
+    ov.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    if (!ReadFile(static_cast<HANDLE>(handle_), buffer, static_cast<DWORD>(n), &got, &ov))
+        return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+    return got;
+}
+
+#else
+
+bool RandomAccessFile::open(const std::filesystem::path& path, std::string& error)
+{
+    close();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) {
+        error = std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    size_ = static_cast<uint64_t>(st.st_size);
+    return true;
+}
+
+bool RandomAccessFile::isOpen() const noexcept
+{
+    return fd_ >= 0;
+}
+
+void RandomAccessFile::close() noexcept
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    size_ = 0;
+}
+
+int64_t RandomAccessFile::readAt(uint64_t offset, void* buffer, size_t n) const noexcept
+{
+    size_t done = 0;
+    auto* out = static_cast<char*>(buffer);
+    while (done < n) {
+        const ssize_t got = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (got == 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    return static_cast<int64_t>(done);
+}
+
+#endif
+
+} // namespace pilvane
+
+namespace pilvane {
+
+std::filesystem::path PathFromUtf8(const std::string& text)
+{
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string PathToUtf8(const std::filesystem::path& path)
+{
+    const std::u8string u8 = path.u8string();
+    return std::string(u8.begin(), u8.end());
+}
+
+} // namespace pilvane

@@ -1,0 +1,56 @@
+// The few operating-system calls the core needs, kept in one place so the
+// rest of the core stays portable.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace pilvane {
+
+// The folder that holds the running executable.
+std::filesystem::path ProgramFolder();
+
+// A regular file that is neither hidden nor a system file (hidden on POSIX:
+// the name begins with a dot). Folders and missing paths are not found.
+bool IsPlainFile(const std::filesystem::path& path);
+
+// A file opened for positioned reads; every read is one system call.
+class RandomAccessFile {
+public:
+    RandomAccessFile() = default;
+    RandomAccessFile(RandomAccessFile&& other) noexcept;
+    RandomAccessFile& operator=(RandomAccessFile&& other) noexcept;
+    RandomAccessFile(const RandomAccessFile&) = delete;
+    RandomAccessFile& operator=(const RandomAccessFile&) = delete;
+    ~RandomAccessFile();
+
+    // Returns false and fills error when the file cannot be opened.
+    bool open(const std::filesystem::path& path, std::string& error);
+    bool isOpen() const noexcept;
+    void close() noexcept;
+    // Size in bytes at open time.
+    uint64_t size() const noexcept { return size_; }
+    // Reads up to n bytes at offset; returns the count read (short at the end
+    // of the file), or -1 when the system refuses the read.
+    int64_t readAt(uint64_t offset, void* buffer, size_t n) const noexcept;
+
+private:
+#ifdef _WIN32
+    void* handle_ = nullptr;
+#else
+    int fd_ = -1;
+#endif
+    uint64_t size_ = 0;
+};
+
+} // namespace pilvane
+
+namespace pilvane {
+
+// Paths travel through the program as UTF-8 text.
+std::filesystem::path PathFromUtf8(const std::string& text);
+std::string PathToUtf8(const std::filesystem::path& path);
+
+} // namespace pilvane

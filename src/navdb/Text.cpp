@@ -1,0 +1,136 @@
+#include "Text.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace pilvane {
+
+namespace {
+
+// Code points of bytes 0x80 to 0x9F; the rest of the code page is Latin-1.
+constexpr char16_t kHigh[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+void appendUtf8(std::string& out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+std::optional<char> toCp1252(char32_t cp)
+{
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
+        return static_cast<char>(cp);
+    for (int i = 0; i < 32; ++i)
+        if (kHigh[i] == cp)
+            return static_cast<char>(0x80 + i);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string Cp1252ToUtf8(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 4);
+    for (const char c : bytes) {
+        const auto b = static_cast<uint8_t>(c);
+        if (b < 0x80)
+            out += c;
+        else if (b < 0xA0)
+            appendUtf8(out, kHigh[b - 0x80]);
+        else
+            appendUtf8(out, b);
+    }
+    return out;
+}
+
+std::optional<std::string> Utf8ToCp1252(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<uint8_t>(utf8[i]);
+        char32_t cp;
+        size_t len;
+        if (b < 0x80) {
+            cp = b;
+            len = 1;
+        } else if ((b & 0xE0) == 0xC0) {
+            cp = b & 0x1F;
+            len = 2;
+        } else if ((b & 0xF0) == 0xE0) {
+            cp = b & 0x0F;
+            len = 3;
+        } else if ((b & 0xF8) == 0xF0) {
+            cp = b & 0x07;
+            len = 4;
+        } else {
+            return std::nullopt;
+        }
+        if (i + len > utf8.size())
+            return std::nullopt;
+        for (size_t k = 1; k < len; ++k) {
+            const auto cont = static_cast<uint8_t>(utf8[i + k]);
+            if ((cont & 0xC0) != 0x80)
+                return std::nullopt;
+            cp = (cp << 6) | (cont & 0x3F);
+        }
+        const auto c = toCp1252(cp);
+        if (!c)
+            return std::nullopt;
+        out += *c;
+        i += len;
+    }
+    return out;
+}
+
+char Cp1252Upper(char c)
+{
+    const auto b = static_cast<uint8_t>(c);
+    if (b >= 'a' && b <= 'z')
+        return static_cast<char>(b - 0x20);
+    if (b >= 0xE0 && b <= 0xFE && b != 0xF7)
+        return static_cast<char>(b - 0x20);
+    switch (b) {
+    case 0x9A: return static_cast<char>(0x8A); // š
+    case 0x9C: return static_cast<char>(0x8C); // œ
+    case 0x9E: return static_cast<char>(0x8E); // ž
+    case 0xFF: return static_cast<char>(0x9F); // ÿ
+    default: return c;
+    }
+}
+
+bool ContainsNoCase(std::string_view hay, std::string_view needle)
+{
+    if (needle.empty())
+        return true;
+    const auto it = std::search(hay.begin(), hay.end(), needle.begin(), needle.end(),
+                                [](char a, char b) { return Cp1252Upper(a) == Cp1252Upper(b); });
+    return it != hay.end();
+}
+
+std::string Utf8Left(std::string_view utf8, size_t n)
+{
+    size_t i = 0;
+    for (size_t count = 0; i < utf8.size() && count < n; ++count) {
+        ++i;
+        while (i < utf8.size() && (static_cast<uint8_t>(utf8[i]) & 0xC0) == 0x80)
+            ++i;
+    }
+    return std::string(utf8.substr(0, i));
+}
+
+} // namespace pilvane

@@ -1,0 +1,416 @@
+#include "BglReader.h"
+
+#include <array>
+#include <cstring>
+#include <limits>
+#include <unordered_set>
+#include <vector>
+
+namespace pilvane {
+
+namespace {
+
+// Header fields.
+constexpr int64_t kVorStart = 18;
+constexpr int64_t kVorLowChannel = 22;
+constexpr int64_t kVorHighChannel = 24;
+constexpr int64_t kAirportBStart = 66;
+constexpr int64_t kNdbStart = 78;
+constexpr int64_t kAirportAStart = 102;
+
+constexpr uint8_t kIndexTag = 0x15;
+constexpr int64_t kIndexSize = 9;
+constexpr int64_t kNdbSize = 42;
+constexpr int64_t kVorSize = 44;
+constexpr int64_t kVorSkippedSize = 54;
+constexpr int64_t kSlotSize = 5;
+constexpr int64_t kAirportASkippedSize = 11;
+
+// Navaids take a few kilobytes of files that can be tens of megabytes, so
+// the reader keeps one window of the file instead of loading it whole.
+constexpr size_t kWindowSize = 32 * 1024;
+constexpr uint64_t kWindowAlign = 4096;
+
+int64_t checkedAdd(int64_t a, int64_t b)
+{
+    const int64_t sum = a + b; // both operands are within 32 bits here
+    if (sum > std::numeric_limits<int32_t>::max() || sum < std::numeric_limits<int32_t>::min())
+        throw BglError("offset out of range (" + std::to_string(a) + " + " + std::to_string(b) + ")");
+    return sum;
+}
+
+// Positioned reads through a window; bytes past the end of the file read as
+// zero, which ends any list or run since no tag, kind or presence byte is 0.
+class Source {
+public:
+    explicit Source(const RandomAccessFile& file) : file_(file), size_(file.size()) {}
+
+    uint64_t size() const { return size_; }
+
+    void read(int64_t pos, void* out, size_t n)
+    {
+        if (pos < 0)
+            throw BglError("read at negative offset " + std::to_string(pos));
+        auto* dst = static_cast<uint8_t*>(out);
+        const auto upos = static_cast<uint64_t>(pos);
+        if (upos >= size_ || n == 0) {
+            std::memset(dst, 0, n);
+            return;
+        }
+        const size_t inFile = static_cast<size_t>(std::min<uint64_t>(n, size_ - upos));
+        if (inFile > kWindowSize) {
+            direct(upos, dst, inFile);
+        } else {
+            if (upos < winStart_ || upos + inFile > winStart_ + winLen_)
+                fill(upos, inFile);
+            std::memcpy(dst, window_.data() + (upos - winStart_), inFile);
+        }
+        std::memset(dst + inFile, 0, n - inFile);
+    }
+
+    uint8_t u8(int64_t pos)
+    {
+        uint8_t b;
+        read(pos, &b, 1);
+        return b;
+    }
+    int16_t i16(int64_t pos)
+    {
+        uint8_t b[2];
+        read(pos, b, 2);
+        return static_cast<int16_t>(static_cast<uint16_t>(b[0] | (b[1] << 8)));
+    }
+    uint32_t u32(int64_t pos)
+    {
+        uint8_t b[4];
+        read(pos, b, 4);
+        return uint32_t{b[0]} | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) | (uint32_t{b[3]} << 24);
+    }
+    int32_t i32(int64_t pos) { return static_cast<int32_t>(u32(pos)); }
+
+private:
+    void fill(uint64_t pos, size_t n)
+    {
+        uint64_t start = pos - pos % kWindowAlign;
+        if (pos + n > start + kWindowSize)
+            start = pos;
+        const int64_t got = file_.readAt(start, window_.data(), kWindowSize);
+        if (got < 0)
+            throw BglError("the file could not be read at offset " + std::to_string(start));
+        winStart_ = start;
+        winLen_ = static_cast<uint64_t>(got);
+        if (pos + n > winStart_ + winLen_) // the file shrank under us
+            throw BglError("the file could not be read at offset " + std::to_string(pos));
+    }
+
+    void direct(uint64_t pos, uint8_t* dst, size_t n)
+    {
+        const int64_t got = file_.readAt(pos, dst, n);
+        if (got < 0 || static_cast<size_t>(got) != n)
+            throw BglError("the file could not be read at offset " + std::to_string(pos));
+    }
+
+    const RandomAccessFile& file_;
+    uint64_t size_;
+    std::array<uint8_t, kWindowSize> window_;
+    uint64_t winStart_ = 0;
+    uint64_t winLen_ = 0;
+};
+
+// A valid file never walks more record bytes in one section than it holds;
+// index entries pointing into the same run again and again would, and so
+// would make the walk quadratic. The section ends when its budget is spent.
+class Budget {
+public:
+    explicit Budget(uint64_t fileSize) : left_(4 * fileSize + 4096) {}
+    bool spend(int64_t bytes)
+    {
+        const auto cost = static_cast<uint64_t>(bytes > 0 ? bytes : 1);
+        if (cost > left_)
+            return false;
+        left_ -= cost;
+        return true;
+    }
+
+private:
+    uint64_t left_;
+};
+
+float raw24(const uint8_t* p)
+{
+    return static_cast<float>(p[0] + 256 * p[1] + 65536 * p[2]);
+}
+
+float raw32Div256(const uint8_t* p)
+{
+    const uint32_t v = uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+    const auto raw = static_cast<float>(static_cast<double>(v));
+    return static_cast<float>(static_cast<double>(raw) / 256.0);
+}
+
+std::string text(const uint8_t* p, size_t n)
+{
+    return std::string(reinterpret_cast<const char*>(p), n);
+}
+
+class Walker {
+public:
+    Walker(const RandomAccessFile& file, const NavaidHandler& onEntry) : src_(file), onEntry_(onEntry) {}
+
+    void run()
+    {
+        ndbSection();
+        vorSection();
+        airportSectionA();
+        airportSectionB();
+    }
+
+private:
+    void ndbSection()
+    {
+        const int64_t n = src_.i32(kNdbStart);
+        if (n <= 0)
+            return;
+        Budget budget(src_.size());
+        for (int64_t e = n;; e = checkedAdd(e, kIndexSize)) {
+            if (src_.u8(e) != kIndexTag || !budget.spend(kIndexSize))
+                return;
+            int64_t p = checkedAdd(n, src_.i32(e + 5));
+            uint8_t rec[kNdbSize];
+            for (;;) {
+                src_.read(p, rec, sizeof rec);
+                if (rec[0] != 0x04)
+                    break;
+                if (!budget.spend(kNdbSize))
+                    return;
+                entry_.Kind = 'N';
+                entry_.Frequency = DecodeNdbFrequency(rec[1], rec[2], rec[3]);
+                entry_.Latitude = BglToLat(raw24(rec + 4));
+                entry_.Longitude = BglToLon(raw24(rec + 7));
+                entry_.Ident = text(rec + 13, 5);
+                entry_.Name = text(rec + 18, 24);
+                handOn();
+                p = checkedAdd(p, kNdbSize);
+            }
+        }
+    }
+
+    void vorSection()
+    {
+        const int64_t v = src_.i32(kVorStart);
+        const int64_t lo = src_.i16(kVorLowChannel);
+        const int64_t hi = src_.i16(kVorHighChannel);
+        // A section whose highest channel equals its lowest holds that one channel.
+        if (v <= 0 || hi < lo)
+            return;
+        Budget budget(src_.size());
+        for (int64_t k = 0; k <= hi - lo; ++k) {
+            const int64_t slotOffset = kSlotSize * k;
+            if (slotOffset > std::numeric_limits<int16_t>::max())
+                throw BglError("VOR channel slot " + std::to_string(k) + " out of range");
+            if (!budget.spend(kSlotSize))
+                return;
+            const int64_t slot = checkedAdd(v, slotOffset);
+            // The slot's offset is 32 bits wide: lists 32 KiB or more into the
+            // section are still reached.
+            const uint8_t present = src_.u8(slot);
+            const int64_t s = src_.i32(slot + 1);
+            if (present != 0x01 || s <= 0)
+                continue;
+            const double frequency = static_cast<double>(lo + k) * 0.05 + 108.0;
+            for (int64_t e = checkedAdd(v, s);; e = checkedAdd(e, kIndexSize)) {
+                if (src_.u8(e) != kIndexTag)
+                    break;
+                if (!budget.spend(kIndexSize))
+                    return;
+                int64_t p = checkedAdd(v, src_.i32(e + 5));
+                uint8_t rec[kVorSize];
+                for (;;) {
+                    src_.read(p, rec, sizeof rec);
+                    if (rec[0] == 0x04) {
+                        if (!budget.spend(kVorSize))
+                            return;
+                        entry_.Kind = 'V';
+                        entry_.Frequency = frequency;
+                        entry_.Latitude = BglToLat(raw24(rec + 5));
+                        entry_.Longitude = BglToLon(raw24(rec + 8));
+                        entry_.Ident = text(rec + 15, 5);
+                        entry_.Name = text(rec + 20, 24);
+                        handOn();
+                        p = checkedAdd(p, kVorSize);
+                    } else if (rec[0] == 0x05) {
+                        if (!budget.spend(kVorSkippedSize))
+                            return;
+                        p = checkedAdd(p, kVorSkippedSize);
+                    } else {
+                        break;
+                    }
+                }
+            }
+        }
+    }
+
+    void airportSectionA()
+    {
+        const int64_t a = src_.i32(kAirportAStart);
+        if (a <= 0)
+            return;
+        Budget budget(src_.size());
+        for (int64_t e = a;; e = checkedAdd(e, kIndexSize)) {
+            if (src_.u8(e) != kIndexTag || !budget.spend(kIndexSize))
+                return;
+            int64_t p = checkedAdd(a, src_.i32(e + 5));
+            uint8_t head[2];
+            src_.read(p, head, 2);
+            while (head[0] >= 4 && head[0] <= 7) {
+                const int64_t length = head[1];
+                if (head[0] == 7) {
+                    if (!budget.spend(length))
+                        return;
+                    uint8_t rec[256];
+                    src_.read(p, rec, static_cast<size_t>(length < 22 ? 22 : length));
+                    entry_.Kind = 'A';
+                    entry_.Frequency = 0.0;
+                    entry_.Latitude = BglToLat(raw24(rec + 2));
+                    entry_.Longitude = BglToLon(raw24(rec + 5));
+                    entry_.Ident = " ";
+                    entry_.Name = length >= 26 ? text(rec + 22, static_cast<size_t>(length - 25)) : std::string();
+                    handOn();
+                    sawSectionAAirport_ = true;
+                    if (length == 0) // would read the same record for ever
+                        break;
+                    p = checkedAdd(p, length);
+                } else {
+                    if (!budget.spend(kAirportASkippedSize))
+                        return;
+                    p = checkedAdd(p, kAirportASkippedSize);
+                }
+                src_.read(p, head, 2);
+            }
+        }
+    }
+
+    void airportSectionB()
+    {
+        const int64_t m = src_.i32(kAirportBStart);
+        if (m <= 0)
+            return;
+        Budget budget(src_.size());
+        std::unordered_set<int64_t> headersSeen;
+        int64_t h = m;
+        int64_t p = m;
+        bool first = true;
+        uint8_t t = src_.u8(h);
+        for (;;) {
+            if (t != 0x01 && t != 0x03)
+                return;
+            if (t == 0x01) {
+                // A chain leading back to a header already handled would
+                // walk the same blocks for ever.
+                if (!headersSeen.insert(h).second || !budget.spend(7))
+                    return;
+                const uint32_t offset = src_.u32(h + 3);
+                if (offset > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
+                    throw BglError("airport block offset out of range at " + std::to_string(h));
+                p = checkedAdd(m, offset);
+                h = checkedAdd(h, src_.i16(h + 1));
+            } else if (!first) {
+                // A record where a header should be would leave both
+                // positions where they are: the section ends here.
+                return;
+            }
+            first = false;
+
+            uint8_t b = src_.u8(p);
+            while (b == 0x03) {
+                const int64_t length = src_.i16(p + 1);
+                if (!budget.spend(length))
+                    return;
+                uint8_t head[27];
+                src_.read(p, head, sizeof head);
+                entry_.Kind = 'A';
+                entry_.Frequency = 0.0;
+                entry_.Latitude = BglToLat(raw32Div256(head + 3));
+                entry_.Longitude = BglToLon(raw32Div256(head + 7));
+                entry_.Ident = " ";
+                entry_.Name.clear();
+                if (length > 27) {
+                    entry_.Name.resize(static_cast<size_t>(length - 27));
+                    src_.read(p + 27, entry_.Name.data(), entry_.Name.size());
+                }
+                entry_.Name = CutAtRwy(std::move(entry_.Name));
+                const int64_t next = length > 0 ? checkedAdd(p, length) : p;
+                if (!sawSectionAAirport_)
+                    handOn();
+                if (length <= 0) { // would not move: end this run
+                    b = 0;
+                    break;
+                }
+                p = next;
+                b = src_.u8(p);
+            }
+            if (b == 0x01) {
+                h = p;
+                t = 0x01;
+            } else {
+                t = src_.u8(h);
+            }
+        }
+    }
+
+    void handOn() { onEntry_(entry_); }
+
+    Source src_;
+    const NavaidHandler& onEntry_;
+    NavaidEntry entry_;
+    bool sawSectionAAirport_ = false;
+};
+
+} // namespace
+
+float BglToLat(float raw)
+{
+    float t;
+    double sign;
+    if (static_cast<double>(raw) > 5000875.0) {
+        t = static_cast<float>(16777215.0 - static_cast<double>(raw));
+        sign = -1.0;
+    } else {
+        t = raw;
+        sign = 1.0;
+    }
+    t = static_cast<float>(static_cast<double>(t) / 55565.277);
+    return static_cast<float>(sign * static_cast<double>(t));
+}
+
+float BglToLon(float raw)
+{
+    auto x = static_cast<float>(static_cast<double>(raw) / 46603.377);
+    if (x > 180.0f)
+        x = static_cast<float>(static_cast<double>(x) - 360.0);
+    return x;
+}
+
+double DecodeNdbFrequency(uint8_t b1, uint8_t b2, uint8_t b3)
+{
+    const int tens = b1 >> 4;
+    const int units = b1 & 0x0F;
+    if (tens > 9 || units > 9)
+        throw BglError("NDB frequency digit above 9");
+    return 100.0 * b2 + 10.0 * tens + units + 0.1 * b3;
+}
+
+std::string CutAtRwy(std::string name)
+{
+    const size_t at = name.rfind("Rwy");
+    if (at != std::string::npos)
+        name.resize(at);
+    return name;
+}
+
+void ReadBglFile(const RandomAccessFile& file, const NavaidHandler& onEntry)
+{
+    Walker(file, onEntry).run();
+}
+
+} // namespace pilvane

@@ -1,0 +1,40 @@
+// Reader of the navaid sections of a Flight Simulator scenery file (*.bgl).
+#pragma once
+
+#include "NavaidEntry.h"
+#include "Platform.h"
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace pilvane {
+
+// A refused read, a frequency digit above 9 or an offset outside the 32-bit
+// signed range: the walk of the file ends here.
+class BglError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+using NavaidHandler = std::function<void(NavaidEntry&)>;
+
+// Walks the NDB section, the VOR section and both airport sections of an
+// open file, calling onEntry for every decoded entry at once. Throws
+// BglError; entries handed on before the failure stay handed on.
+void ReadBglFile(const RandomAccessFile& file, const NavaidHandler& onEntry);
+
+// Packed coordinate (raw 24-bit value, or a section-B value already divided
+// by 256) to degrees, each step held in single precision.
+float BglToLat(float raw);
+float BglToLon(float raw);
+
+// Packed NDB frequency bytes (offsets 1 to 3 of the record) to kHz.
+double DecodeNdbFrequency(uint8_t b1, uint8_t b2, uint8_t b3);
+
+// Section-B airport names end in a runway text: keep what stands before the
+// last "Rwy".
+std::string CutAtRwy(std::string name);
+
+} // namespace pilvane

@@ -1,0 +1,26 @@
+// List files (*.lst): one file-list entry a line, every line ended by CR LF.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace pilvane {
+
+inline constexpr size_t kMaxListEntries = 32767;
+
+struct ListFileResult {
+    std::vector<std::string> entries; // the lines read so far
+    bool ok = true;                   // false: the file could not be read, or the list is full
+    std::string error;
+};
+
+// A line ends at a carriage return (a line feed right after it is skipped)
+// or at the end of the file; a lone line feed belongs to the line.
+ListFileResult ReadListFile(const std::filesystem::path& path);
+std::vector<std::string> ParseListText(const std::string& bytes);
+
+// Writes every entry followed by CR LF; an empty list makes an empty file.
+bool WriteListFile(const std::filesystem::path& path, const std::vector<std::string>& entries, std::string& error);
+
+} // namespace pilvane

@@ -1,0 +1,47 @@
+// The scan run: every file of the list through the BGL reader into WPS.
+#pragma once
+
+#include "NavaidWriter.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace pilvane {
+
+inline constexpr const char* kScanMissingFileMessage = "File error. Path to file not correct. Scan will be aborted.";
+inline constexpr const char* kScanErrorMessage =
+    "There was an error processing the *.bgl file listed. Please make sure all .bgl files exist in the specified path.";
+inline constexpr const char* kScanUnknownErrorPrefix = "Uknown error on ";
+inline constexpr const char* kScanCompleteStatus = "Scan complete!";
+inline constexpr const char* kScanCompleteMessage =
+    "Scan complete! NAVAIDs in your selected BGLs have been added to your database.";
+
+// The progress window as the run sees it.
+class ScanWindow : public CounterView {
+public:
+    virtual void setFileName(const std::string& text) = 0; // filenm
+    virtual void setStatus(const std::string& text) = 0;   // the status line
+    virtual void message(const std::string& text) = 0;     // OK box; returns when dismissed
+    virtual void setExitEnabled(bool enabled) = 0;
+};
+
+struct ScanRequest {
+    std::vector<std::string> files; // the file list, UTF-8 paths
+    int16_t fileTotal = 0;          // ScanFileTotal, shown in the progress text
+    ExcludeFilters filters;
+    std::filesystem::path databasePath;  // the host database
+    std::filesystem::path programFolder; // entries that are not full paths are read from here
+};
+
+enum class ScanResult { Completed, MissingFile, Failed, DatabaseUnavailable };
+
+struct ScanOutcome {
+    ScanResult result = ScanResult::Completed;
+    std::string detail; // what went wrong, for a log or a terminal
+};
+
+ScanOutcome ScanFiles(ScanWindow& window, const ScanRequest& request, ScanCounters& counters);
+
+} // namespace pilvane
