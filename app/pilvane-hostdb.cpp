@@ -1,6 +1,7 @@
 // Makes an empty host database with the navaid table, for the demo, the
 // tests and the benchmarks. The program itself never creates one.
 #include "HostDb.h"
+#include "HostSchema.h"
 #include "Platform.h"
 
 #include <cstdio>
@@ -9,11 +10,6 @@
 #include <string>
 
 namespace {
-
-constexpr const char* kSchema =
-    "CREATE TABLE WPS (ID INTEGER PRIMARY KEY, Name TEXT, \"Group\" TEXT, Type TEXT, NS INTEGER, WE INTEGER, "
-    "Lat TEXT, Lon TEXT, Frequency NUMERIC);"
-    "CREATE UNIQUE INDEX WPS_Key ON WPS(Name, Type, Lat, Lon);";
 
 int usage(FILE* out)
 {
@@ -41,7 +37,7 @@ int main(int argc, char** argv)
     }
     try {
         pilvane::Database db = pilvane::Database::create(path);
-        db.exec(kSchema);
+        db.exec(pilvane::kHostSchema);
         db.close();
     } catch (const pilvane::DbError& e) {
         std::fprintf(stderr, "pilvane-hostdb: %s\n", e.what());

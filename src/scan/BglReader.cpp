@@ -208,8 +208,6 @@ private:
             const int64_t slotOffset = kSlotSize * k;
             if (slotOffset > std::numeric_limits<int16_t>::max())
                 throw BglError("VOR channel slot " + std::to_string(k) + " out of range");
-            if (!budget.spend(kSlotSize))
-                return;
             const int64_t slot = checkedAdd(v, slotOffset);
             // The slot's offset is 32 bits wide: lists 32 KiB or more into the
             // section are still reached.

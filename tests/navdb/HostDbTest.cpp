@@ -1,0 +1,105 @@
+#include "HostDb.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace pilvane {
+namespace {
+
+using test::TempDir;
+
+TEST(HostDb, OpenRefusesMissingFileAndNeverCreatesIt)
+{
+    TempDir dir;
+    const auto path = dir / "kvfdb.mdb";
+    try {
+        Database::open(path);
+        FAIL() << "opened a missing database";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.code(), SQLITE_CANTOPEN);
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(HostDb, OpenRefusesFileThatIsNotADatabase)
+{
+    TempDir dir;
+    const auto path = dir / "kvfdb.mdb";
+    test::WriteBytes(path, std::string("Standard Jet DB") + std::string(2000, 'x'));
+    try {
+        Database::open(path);
+        FAIL() << "opened a file that is not a database";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.code(), SQLITE_NOTADB);
+    }
+    EXPECT_EQ(test::ReadBytes(path).size(), 2015u) << "the file must be left as it was";
+}
+
+TEST(HostDb, DuplicateKeyIsToldApartFromOtherRefusals)
+{
+    TempDir dir;
+    test::MakeHostDb(dir / "kvfdb.mdb", "CREATE TABLE WPS (ID INTEGER PRIMARY KEY, Name TEXT, Type TEXT, "
+                                        "CHECK (Name <> 'BAD'));"
+                                        "CREATE UNIQUE INDEX WPS_Key ON WPS(Name, Type);");
+    Database db = Database::open(dir / "kvfdb.mdb");
+    Statement insert = db.prepare("INSERT INTO WPS (Name, Type) VALUES (?, ?)");
+    auto add = [&](const char* name) {
+        insert.bind(1, std::string_view(name));
+        insert.bind(2, std::string_view("N"));
+        insert.step();
+        insert.reset();
+    };
+    add("ALPHA");
+    try {
+        add("ALPHA");
+        FAIL();
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.isDuplicateKey());
+    }
+    try {
+        add("BAD");
+        FAIL();
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.code(), SQLITE_CONSTRAINT);
+        EXPECT_FALSE(e.isDuplicateKey());
+    }
+    // The statement stays usable after refusals.
+    add("BRAVO");
+    EXPECT_EQ(test::CountRows(dir / "kvfdb.mdb"), 2);
+}
+
+TEST(HostDb, TransactionRollsBackUnlessCommitted)
+{
+    TempDir dir;
+    const auto path = test::MakeHostDb(dir / "kvfdb.mdb");
+    Database db = Database::open(path);
+    {
+        Transaction t(db);
+        db.exec("INSERT INTO WPS (Name, Type) VALUES ('A', 'N')");
+    }
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(test::CountRows(path), 0);
+    {
+        Transaction t(db);
+        db.exec("INSERT INTO WPS (Name, Type) VALUES ('B', 'N')");
+        t.commit();
+    }
+    EXPECT_EQ(test::CountRows(path), 1);
+}
+
+TEST(HostDb, CloseRefusesWhileAStatementIsOpenAndSucceedsAfter)
+{
+    TempDir dir;
+    const auto path = test::MakeHostDb(dir / "kvfdb.mdb");
+    Database db = Database::open(path);
+    {
+        Statement st = db.prepare("SELECT 1");
+        EXPECT_THROW(db.close(), DbError);
+    }
+    EXPECT_NO_THROW(db.close());
+    EXPECT_FALSE(db.isOpen());
+}
+
+} // namespace
+} // namespace pilvane

@@ -1,0 +1,274 @@
+#include "NavaidWriter.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace pilvane {
+namespace {
+
+using test::RecordingCounterView;
+using test::TempDir;
+using test::WpsRow;
+
+TEST(FormatCoordinate, DegreesMinutesSecondsDigits)
+{
+    struct Case {
+        double magnitude;
+        int width;
+        const char* text;
+    };
+    const Case cases[] = {
+        {45.5, 2, "453000"},
+        {33.5, 2, "333000"},
+        {5.25, 2, "051500"},
+        {151.21f, 3, "1511236"},
+        {0.25, 3, "0001500"},
+        {0.0, 3, "0000000"},
+        {0.0, 2, "000000"},
+        // Seconds of 59.5 or more are written as 60, nothing is carried.
+        {12.9999f, 2, "125960"},
+        {122.3333f, 3, "1221960"},
+        {12.9999, 2, "125960"},
+        {179.999999, 3, "1795960"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatCoordinate(c.magnitude, c.width), c.text) << c.magnitude;
+}
+
+NavaidEntry entry(char kind, std::string name, float lat = 45.5f, float lon = 151.21f, std::string ident = "ABC  ",
+                  double freq = 0.0, std::string source = "C:\\FS98\\SCENERY\\WORLD.BGL")
+{
+    NavaidEntry e;
+    e.Kind = kind;
+    e.Name = std::move(name);
+    e.Ident = std::move(ident);
+    e.Latitude = lat;
+    e.Longitude = lon;
+    e.Frequency = freq;
+    e.SourceFile = std::move(source);
+    return e;
+}
+
+class WriterTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::MakeHostDb(dbPath); }
+
+    AddOutcome add(const NavaidEntry& e, const ExcludeFilters& filters = {})
+    {
+        Database db = Database::open(dbPath);
+        AddOutcome outcome;
+        {
+            NavaidWriter writer(db, counters, view, filters);
+            outcome = writer.AddNavaid(e);
+            writer.finish();
+        }
+        db.close();
+        return outcome;
+    }
+
+    TempDir dir;
+    std::filesystem::path dbPath = dir / "kvfdb.mdb";
+    ScanCounters counters;
+    RecordingCounterView view;
+};
+
+TEST_F(WriterTest, RowsFollowTheNameAndFieldRules)
+{
+    const std::string pad24 = std::string(24, ' ');
+    struct Case {
+        const char* what;
+        NavaidEntry in;
+        ExcludeFilters filters;
+        WpsRow row;
+    };
+    const Case cases[] = {
+        {"VOR name and identifier, blanks trimmed",
+         entry('V', "ALPHA" + std::string(19, ' '), 45.5f, 151.21f, "ABC  ", 113.0),
+         {},
+         {"ALPHA (ABC)", "C:\\FS98\\SCENERY", "V", -1, 0, "453000", "1511236", 113.0}},
+        {"NDB keeps inner blanks",
+         entry('N', "  NEW  YORK" + std::string(13, ' '), -33.5f, -0.25f, "NY   ", 350.5),
+         {},
+         {"NEW  YORK", "C:\\FS98\\SCENERY", "N", 0, -1, "333000", "0001500", 350.5}},
+        {"NUL padding is trimmed like blanks",
+         entry('N', std::string("KILO\0\0\0\0", 8), 0.0f, 0.0f, std::string("K\0\0\0\0", 5), 205.0),
+         {},
+         {"KILO", "C:\\FS98\\SCENERY", "N", -1, 0, "000000", "0000000", 205.0}},
+        {"VOR identifier padded with NUL",
+         entry('V', std::string("BRAVO\0\0\0", 8), 5.25f, 0.0f, std::string("BRV\0\0", 5), 108.05),
+         {},
+         {"BRAVO (BRV)", "C:\\FS98\\SCENERY", "V", -1, 0, "051500", "0000000", 108.05}},
+        {"Windows-1252 letters become UTF-8",
+         entry('A', "\xC9VREUX"), {}, {"\xC3\x89VREUX", "C:\\FS98\\SCENERY", "A", -1, 0, "453000", "1511236", 0.0}},
+        {"airport name cut to 24 characters",
+         entry('A', "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234"),
+         {},
+         {"ABCDEFGHIJKLMNOPQRSTUVWX", "C:\\FS98\\SCENERY", "A", -1, 0, "453000", "1511236", 0.0}},
+        {"airport with an empty name is written",
+         entry('A', pad24), {}, {"", "C:\\FS98\\SCENERY", "A", -1, 0, "453000", "1511236", 0.0}},
+        {"exclude texts apply to airports only",
+         entry('N', "RWY BEACON", 45.5f, 151.21f, "RB   ", 300.0),
+         {"rwy", "beacon"},
+         {"RWY BEACON", "C:\\FS98\\SCENERY", "N", -1, 0, "453000", "1511236", 300.0}},
+        {"short source path is the whole group",
+         entry('A', "FIELD", 45.5f, 151.21f, " ", 0.0, "D:\\A.BGL"),
+         {},
+         {"FIELD", "D:\\A.BGL", "A", -1, 0, "453000", "1511236", 0.0}},
+        {"group counts characters, not bytes",
+         entry('A', "FIELD", 45.5f, 151.21f, " ", 0.0, "/home/\xC3\xA9t\xC3\xA9/scenery/x.bgl"),
+         {},
+         {"FIELD", "/home/\xC3\xA9t\xC3\xA9/scene", "A", -1, 0, "453000", "1511236", 0.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(dbPath);
+        test::MakeHostDb(dbPath);
+        EXPECT_EQ(add(c.in, c.filters), AddOutcome::Added);
+        const auto rows = test::ReadRows(dbPath);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0], c.row);
+    }
+}
+
+TEST_F(WriterTest, AirportNameRulesSkipWithoutCountingOrYielding)
+{
+    struct Case {
+        const char* name;
+        ExcludeFilters filters;
+        AddOutcome outcome;
+    };
+    const std::string thirtyEndingInDash = "ABCDEFGHIJKLMNOPQRSTUVWXYZ123-";
+    const Case cases[] = {
+        {"CLOSED FIELD-   ", {}, AddOutcome::Skipped},
+        {"Main Field RWY 09", {"rwy", ""}, AddOutcome::Skipped},
+        {"Main Field RWY 09", {"", "rWy"}, AddOutcome::Skipped},
+        {"Main Field RWY 09", {"", ""}, AddOutcome::Added},
+        {"Main Field", {" ", ""}, AddOutcome::Skipped},      // a blank excludes names with blanks
+        {"  Mainfield  ", {" ", ""}, AddOutcome::Added},     // ... after trimming
+        {thirtyEndingInDash.c_str(), {}, AddOutcome::Skipped}, // tested before the cut to 24
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", {"xyz", ""}, AddOutcome::Skipped},
+        {"\xC9VREUX", {"\xC3\xA9vr", ""}, AddOutcome::Skipped}, // é typed, É stored
+        {"TOKYO", {"\xE6\x9D\xB1", ""}, AddOutcome::Added},    // a filter the code page cannot hold
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        counters = {};
+        view = {};
+        std::filesystem::remove(dbPath);
+        test::MakeHostDb(dbPath);
+        const AddOutcome outcome = add(entry('A', c.name), c.filters);
+        EXPECT_EQ(outcome, c.outcome);
+        if (outcome == AddOutcome::Skipped) {
+            EXPECT_EQ(counters, ScanCounters{});
+            EXPECT_EQ(view.yields, 0);
+            EXPECT_EQ(test::CountRows(dbPath), 0);
+        }
+    }
+}
+
+TEST_F(WriterTest, DuplicateKeyIsCountedAndFirstRowKept)
+{
+    Database db = Database::open(dbPath);
+    {
+        NavaidWriter writer(db, counters, view, {});
+        EXPECT_EQ(writer.AddNavaid(entry('N', "ALPHA", 10.f, 20.f, "A1   ", 300.0)), AddOutcome::Added);
+        // Same key (name, type, lat, lon), other identifier, frequency and file.
+        EXPECT_EQ(writer.AddNavaid(entry('N', "ALPHA", 10.f, 20.f, "A2   ", 400.0, "E:\\OTHER.BGL")),
+                  AddOutcome::Duplicate);
+        EXPECT_EQ(writer.AddNavaid(entry('V', "ALPHA", 10.f, 20.f, "A1   ", 113.0)), AddOutcome::Added);
+        EXPECT_EQ(writer.AddNavaid(entry('V', "ALPHA", 10.f, 20.f, "A1   ", 113.0)), AddOutcome::Duplicate);
+        writer.finish();
+    }
+    db.close();
+    EXPECT_EQ(counters.NDB, 1);
+    EXPECT_EQ(counters.NDBD, 1);
+    EXPECT_EQ(counters.VOR, 1);
+    EXPECT_EQ(counters.VORD, 1);
+    EXPECT_EQ(view.box(CounterBox::NDBD), "1");
+    EXPECT_EQ(view.box(CounterBox::VORD), "1");
+    const auto rows = test::ReadRows(dbPath);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].Frequency, 300.0);
+    EXPECT_EQ(rows[0].Group, "C:\\FS98\\SCENERY");
+}
+
+TEST_F(WriterTest, OtherRefusalFailsWithoutCountingButStillYieldsAtMultiplesOfHundred)
+{
+    std::filesystem::remove(dbPath);
+    test::MakeHostDb(dbPath, "CREATE TABLE WPS (ID INTEGER PRIMARY KEY, Name TEXT, \"Group\" TEXT, Type TEXT, "
+                             "NS INTEGER, WE INTEGER, Lat TEXT, Lon TEXT, Frequency NUMERIC, CHECK (Name <> 'BAD'));"
+                             "CREATE UNIQUE INDEX WPS_Key ON WPS(Name, Type, Lat, Lon);");
+    Database db = Database::open(dbPath);
+    {
+        NavaidWriter writer(db, counters, view, {});
+        // The counters add up to 0 at the first entry: the event loop gets its turn.
+        EXPECT_EQ(writer.AddNavaid(entry('N', "BAD")), AddOutcome::Failed);
+        EXPECT_EQ(view.yields, 1);
+        EXPECT_FALSE(writer.lastError().empty());
+        EXPECT_EQ(writer.AddNavaid(entry('N', "GOOD")), AddOutcome::Added);
+        writer.finish();
+    }
+    db.close();
+    EXPECT_EQ(counters.NDB, 1);
+    EXPECT_EQ(counters.Sum(), 1);
+    EXPECT_EQ(test::CountRows(dbPath), 1);
+}
+
+TEST_F(WriterTest, YieldsWhenCountersReachAMultipleOfHundred)
+{
+    Database db = Database::open(dbPath);
+    {
+        NavaidWriter writer(db, counters, view, {});
+        for (int i = 0; i < 250; ++i)
+            writer.AddNavaid(entry('N', "N" + std::to_string(i)));
+        EXPECT_EQ(view.yields, 2); // at 100 and 200
+        EXPECT_EQ(view.box(CounterBox::NDB), "250");
+        writer.finish();
+    }
+    db.close();
+    EXPECT_EQ(test::CountRows(dbPath), 250);
+}
+
+TEST_F(WriterTest, RowsBecomeVisibleWhenCommittedAndVanishWithoutFinish)
+{
+    Database db = Database::open(dbPath);
+    {
+        NavaidWriter writer(db, counters, view, {});
+        writer.AddNavaid(entry('N', "ONE"));
+        writer.checkpoint();
+        EXPECT_EQ(test::CountRows(dbPath), 1);
+        writer.AddNavaid(entry('N', "TWO"));
+        // No finish: the writer is abandoned and its open work rolled back.
+    }
+    EXPECT_FALSE(db.inTransaction());
+    db.close();
+    EXPECT_EQ(test::CountRows(dbPath), 1);
+}
+
+// A full database: whatever the engine does with the open transaction, the
+// counters shown must end up matching the rows stored.
+TEST_F(WriterTest, FullDatabaseLeavesCountersMatchingTheTable)
+{
+    Database db = Database::open(dbPath);
+    db.exec("PRAGMA max_page_count = 8");
+    bool stopped = false;
+    int failed = 0;
+    {
+        NavaidWriter writer(db, counters, view, {});
+        try {
+            for (int i = 0; i < 2000; ++i)
+                if (writer.AddNavaid(entry('N', "NAVAID NUMBER " + std::to_string(i))) == AddOutcome::Failed)
+                    ++failed;
+            writer.finish();
+        } catch (const std::exception&) {
+            stopped = true;
+        }
+    }
+    db.close();
+    EXPECT_TRUE(stopped || failed > 0);
+    EXPECT_EQ(test::CountRows(dbPath), counters.NDB);
+    EXPECT_EQ(view.box(CounterBox::NDB), std::to_string(counters.NDB));
+}
+
+} // namespace
+} // namespace pilvane

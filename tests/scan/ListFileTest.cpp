@@ -1,0 +1,71 @@
+#include "ListFile.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace pilvane {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(ListFile, LinesEndAtCarriageReturnOrEndOfFile)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        Lines lines;
+    };
+    const Case cases[] = {
+        {"empty file", "", {}},
+        {"CR LF after every line", "A\r\nB\r\n", {"A", "B"}},
+        {"last line without an end", "A\r\nB", {"A", "B"}},
+        {"empty line in the middle", "A\r\n\r\nB\r\n", {"A", "", "B"}},
+        {"line feeds only: one entry", "A\nB\n", {"A\nB\n"}},
+        {"lone CR ends a line too", "A\rB\r", {"A", "B"}},
+        {"blanks are kept", "  C:\\X.BGL \r\n", {"  C:\\X.BGL "}},
+        {"one empty line", "\r\n", {""}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseListText(c.bytes), c.lines) << c.what;
+}
+
+TEST(ListFile, WriteIsByteExactAndReadsBack)
+{
+    test::TempDir dir;
+    const Lines entries = {"C:\\FS98\\SCENERY\\WORLD.BGL", "D:\\ADDON\\CITY.BGL"};
+    std::string error;
+    ASSERT_TRUE(WriteListFile(dir / "a.lst", entries, error)) << error;
+    const std::string bytes = test::ReadBytes(dir / "a.lst");
+    EXPECT_EQ(bytes.size(), 46u);
+    EXPECT_EQ(bytes, "C:\\FS98\\SCENERY\\WORLD.BGL\r\nD:\\ADDON\\CITY.BGL\r\n");
+    const ListFileResult back = ReadListFile(dir / "a.lst");
+    EXPECT_TRUE(back.ok);
+    EXPECT_EQ(back.entries, entries);
+
+    ASSERT_TRUE(WriteListFile(dir / "empty.lst", {}, error));
+    EXPECT_EQ(std::filesystem::file_size(dir / "empty.lst"), 0u);
+
+    const Lines doubled = {"C:\\\\ROOT.BGL", "C:\\\\ROOT.BGL", ""};
+    ASSERT_TRUE(WriteListFile(dir / "b.lst", doubled, error));
+    EXPECT_EQ(ReadListFile(dir / "b.lst").entries, doubled);
+}
+
+TEST(ListFile, FailuresAreReported)
+{
+    test::TempDir dir;
+    EXPECT_FALSE(ReadListFile(dir / "missing.lst").ok);
+    std::string error;
+    EXPECT_FALSE(WriteListFile(dir / "no-such-folder" / "a.lst", {"x"}, error));
+    EXPECT_FALSE(error.empty());
+
+    std::string big;
+    for (size_t i = 0; i < kMaxListEntries + 5; ++i)
+        big += "F\r\n";
+    test::WriteBytes(dir / "big.lst", big);
+    const ListFileResult r = ReadListFile(dir / "big.lst");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.entries.size(), kMaxListEntries);
+}
+
+} // namespace
+} // namespace pilvane

@@ -1,0 +1,295 @@
+#include "ScanRun.h"
+#include "BglTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/stat.h>
+
+namespace pilvane {
+namespace {
+
+using test::BglContent;
+using test::BuildBgl;
+using test::TempDir;
+
+// The progress window: remembers what it shows and logs every call in order.
+class RecordingWindow : public ScanWindow {
+public:
+    void setCounter(CounterBox box, const std::string& text) override { boxes[static_cast<int>(box)] = text; }
+    void yield() override { ++yields; }
+    void setFileName(const std::string& text) override
+    {
+        fileName = text;
+        log.push_back("file:" + text);
+    }
+    void setStatus(const std::string& text) override
+    {
+        status = text;
+        log.push_back("status:" + text);
+    }
+    void message(const std::string& text) override
+    {
+        messages.push_back(text);
+        log.push_back("message:" + text);
+        if (onMessage)
+            onMessage(text);
+    }
+    void setExitEnabled(bool enabled) override
+    {
+        exitEnabled = enabled;
+        log.push_back(enabled ? "exit:on" : "exit:off");
+    }
+
+    std::vector<std::string> statuses() const
+    {
+        std::vector<std::string> out;
+        for (const auto& l : log)
+            if (l.starts_with("status:"))
+                out.push_back(l.substr(7));
+        return out;
+    }
+    std::string box(CounterBox b) const { return boxes[static_cast<int>(b)]; }
+
+    std::string boxes[6];
+    std::string fileName, status;
+    std::vector<std::string> messages, log;
+    bool exitEnabled = false;
+    int yields = 0;
+    std::function<void(const std::string&)> onMessage;
+};
+
+class ScanRunTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::MakeHostDb(dbPath); }
+
+    // A file with `ndbs` NDBs and `airports` section-A airports, named after tag.
+    std::string scenery(const std::string& name, const std::string& tag, int ndbs, int airports = 0)
+    {
+        BglContent c;
+        for (int i = 0; i < ndbs; ++i)
+            c.ndbs.push_back({"N" + std::to_string(i), tag + " NDB " + std::to_string(i), test::PackLat(10 + i),
+                              test::PackLon(20)});
+        for (int i = 0; i < airports; ++i)
+            c.airportsA.push_back({tag + " FIELD " + std::to_string(i), test::PackLat(-10 - i), test::PackLon(-20)});
+        const auto path = dir / name;
+        BuildBgl(c).save(path);
+        return path.string();
+    }
+
+    ScanOutcome scan(std::vector<std::string> files, ExcludeFilters filters = {})
+    {
+        ScanRequest r;
+        r.files = std::move(files);
+        r.fileTotal = static_cast<int16_t>(r.files.size());
+        r.filters = std::move(filters);
+        r.databasePath = dbPath;
+        r.programFolder = dir.path();
+        counters = {};
+        return ScanFiles(window, r, counters);
+    }
+
+    TempDir dir;
+    std::filesystem::path dbPath = dir / "kvfdb.mdb";
+    RecordingWindow window;
+    ScanCounters counters;
+};
+
+TEST_F(ScanRunTest, CompleteRunCountsFilesAndReportsAfterEnablingExit)
+{
+    const auto a = scenery("a.bgl", "A", 3, 2);
+    const auto b = scenery("b.bgl", "B", 1);
+    const auto c = scenery("c.bgl", "C", 0, 1);
+    int64_t rowsWhenReported = -1;
+    window.onMessage = [&](const std::string&) { rowsWhenReported = test::CountRows(dbPath); };
+
+    const ScanOutcome outcome = scan({a, b, c});
+
+    EXPECT_EQ(outcome.result, ScanResult::Completed);
+    EXPECT_EQ(window.statuses(), (std::vector<std::string>{"0 of 3 files scanned.", "1 of 3 files scanned.",
+                                                           "2 of 3 files scanned.", "Scan complete!"}));
+    ASSERT_GE(window.log.size(), 3u);
+    EXPECT_EQ(window.log[window.log.size() - 2], "exit:on");
+    EXPECT_EQ(window.log.back(), std::string("message:") + kScanCompleteMessage);
+    EXPECT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(window.fileName, "");
+    EXPECT_EQ(window.box(CounterBox::NDB), "4");
+    EXPECT_EQ(window.box(CounterBox::APT), "3");
+    EXPECT_EQ(window.box(CounterBox::VOR), "0");
+    EXPECT_EQ(window.box(CounterBox::NDBD), "0");
+    EXPECT_EQ(rowsWhenReported, 7) << "every row must be stored before the run reports";
+
+    const auto rows = test::ReadRows(dbPath);
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows[0].Name, "A NDB 0");
+    EXPECT_EQ(rows[0].Group, a.substr(0, 15));
+    EXPECT_EQ(rows[3].Type, "A");
+
+    // A second run of two files starts its count again and finds duplicates.
+    window = RecordingWindow();
+    EXPECT_EQ(scan({a, b}).result, ScanResult::Completed);
+    EXPECT_EQ(window.statuses().front(), "0 of 2 files scanned.");
+    EXPECT_EQ(window.box(CounterBox::NDBD), "4");
+    EXPECT_EQ(window.box(CounterBox::APTD), "2");
+    EXPECT_EQ(window.box(CounterBox::NDB), "0");
+    EXPECT_EQ(test::CountRows(dbPath), 7);
+}
+
+TEST_F(ScanRunTest, MissingEntryEndsTheRunKeepingEarlierRows)
+{
+    const auto a = scenery("a.bgl", "A", 2);
+    const auto c = scenery("c.bgl", "C", 2);
+    std::filesystem::create_directory(dir / "folder.bgl");
+    scenery(".hidden.bgl", "H", 1);
+    const std::string missingCases[] = {(dir / "gone.bgl").string(), (dir / "folder.bgl").string(),
+                                        (dir / ".hidden.bgl").string()};
+    for (const std::string& missing : missingCases) {
+        SCOPED_TRACE(missing);
+        std::filesystem::remove(dbPath);
+        test::MakeHostDb(dbPath);
+        window = RecordingWindow();
+        int64_t rowsWhenReported = -1;
+        window.onMessage = [&](const std::string&) { rowsWhenReported = test::CountRows(dbPath); };
+
+        EXPECT_EQ(scan({a, missing, c}).result, ScanResult::MissingFile);
+        EXPECT_EQ(window.messages, std::vector<std::string>{kScanMissingFileMessage});
+        EXPECT_EQ(rowsWhenReported, 2);
+        // The progress text of the file before the missing one stays.
+        EXPECT_EQ(window.status, "0 of 3 files scanned.");
+        EXPECT_EQ(window.fileName, missing);
+        EXPECT_TRUE(window.exitEnabled);
+        EXPECT_EQ(window.log.back(), "exit:on");
+        EXPECT_EQ(test::CountRows(dbPath), 2) << "the third file must not be read";
+    }
+}
+
+TEST_F(ScanRunTest, FirstEntryMissingStillShowsZeroCounters)
+{
+    EXPECT_EQ(scan({(dir / "gone.bgl").string()}).result, ScanResult::MissingFile);
+    for (CounterBox b : {CounterBox::NDB, CounterBox::NDBD, CounterBox::VOR, CounterBox::VORD, CounterBox::APT,
+                         CounterBox::APTD})
+        EXPECT_EQ(window.box(b), "0");
+    EXPECT_TRUE(window.statuses().empty());
+}
+
+TEST_F(ScanRunTest, DecodingFailureStopsTheRunAfterStoringEarlierEntries)
+{
+    const auto a = scenery("a.bgl", "A", 2);
+    // Second file: one good NDB, then one with a frequency nibble above 9.
+    BglContent c;
+    c.ndbs.push_back({"OK", "GOOD", 0, 0});
+    c.ndbs.push_back({"BAD", "BAD", 0, 0, {0x3A, 0x03, 0x00}});
+    BuildBgl(c).save(dir / "bad.bgl");
+    const auto d = scenery("d.bgl", "D", 2);
+    int64_t rowsWhenReported = -1;
+    window.onMessage = [&](const std::string&) { rowsWhenReported = test::CountRows(dbPath); };
+
+    const ScanOutcome outcome = scan({a, (dir / "bad.bgl").string(), d});
+
+    EXPECT_EQ(outcome.result, ScanResult::Failed);
+    EXPECT_FALSE(outcome.detail.empty());
+    EXPECT_EQ(window.messages, std::vector<std::string>{kScanErrorMessage});
+    EXPECT_EQ(rowsWhenReported, 3);
+    EXPECT_EQ(window.box(CounterBox::NDB), "3");
+    EXPECT_EQ(window.fileName, (dir / "bad.bgl").string());
+    EXPECT_TRUE(window.exitEnabled);
+    EXPECT_EQ(test::CountRows(dbPath), 3);
+}
+
+TEST_F(ScanRunTest, RefusedRowIsReportedWithItsUntrimmedNameAndTheRunGoesOn)
+{
+    std::filesystem::remove(dbPath);
+    test::MakeHostDb(dbPath, "CREATE TABLE WPS (ID INTEGER PRIMARY KEY, Name TEXT, \"Group\" TEXT, Type TEXT, "
+                             "NS INTEGER, WE INTEGER, Lat TEXT, Lon TEXT, Frequency NUMERIC, "
+                             "CHECK (Name <> 'A NDB 1'));"
+                             "CREATE UNIQUE INDEX WPS_Key ON WPS(Name, Type, Lat, Lon);");
+    const auto a = scenery("a.bgl", "A", 3);
+    const auto b = scenery("b.bgl", "B", 1);
+    int64_t rowsAtFirstMessage = -1;
+    window.onMessage = [&](const std::string&) {
+        if (rowsAtFirstMessage < 0)
+            rowsAtFirstMessage = test::CountRows(dbPath);
+    };
+
+    EXPECT_EQ(scan({a, b}).result, ScanResult::Completed);
+    ASSERT_EQ(window.messages.size(), 2u);
+    EXPECT_EQ(window.messages[0], std::string(kScanUnknownErrorPrefix) + "A NDB 1" + std::string(17, ' '));
+    EXPECT_EQ(window.messages[1], kScanCompleteMessage);
+    EXPECT_EQ(rowsAtFirstMessage, 1) << "rows before a message are saved while it waits";
+    EXPECT_EQ(window.box(CounterBox::NDB), "3");
+    EXPECT_EQ(test::CountRows(dbPath), 3);
+}
+
+TEST_F(ScanRunTest, ExcludedAirportsAreQuietlyLeftOut)
+{
+    const auto a = scenery("a.bgl", "A", 1, 3);
+    EXPECT_EQ(scan({a}, {"field", ""}).result, ScanResult::Completed);
+    EXPECT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(window.box(CounterBox::APT), "0");
+    EXPECT_EQ(window.box(CounterBox::NDB), "1");
+}
+
+TEST_F(ScanRunTest, UnusableDatabaseEndsTheRunInAnOrderlyWay)
+{
+    const auto a = scenery("a.bgl", "A", 1);
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+    };
+    const Case cases[] = {
+        {"missing", [&] { std::filesystem::remove(dbPath); }},
+        {"not a database", [&] { test::WriteBytes(dbPath, std::string(4096, 'J')); }},
+        {"no WPS table",
+         [&] {
+             std::filesystem::remove(dbPath);
+             test::MakeHostDb(dbPath, "CREATE TABLE Other (x);");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.prepare();
+        window = RecordingWindow();
+        EXPECT_EQ(scan({a}).result, ScanResult::DatabaseUnavailable);
+        ASSERT_EQ(window.messages.size(), 1u);
+        EXPECT_NE(window.messages[0].find("Could not open the Corvath database"), std::string::npos);
+        EXPECT_TRUE(window.exitEnabled);
+        EXPECT_TRUE(window.statuses().empty());
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "kvfdb.mdb-journal"));
+}
+
+TEST_F(ScanRunTest, RelativeEntriesAreReadFromTheProgramFolder)
+{
+    scenery("rel.bgl", "R", 2);
+    EXPECT_EQ(scan({"rel.bgl"}).result, ScanResult::Completed);
+    EXPECT_EQ(test::CountRows(dbPath), 2);
+    EXPECT_EQ(test::ReadRows(dbPath)[0].Group, "rel.bgl");
+}
+
+TEST_F(ScanRunTest, DatabaseIsReleasedWhenTheRunEnds)
+{
+    const auto a = scenery("a.bgl", "A", 1);
+    for (const std::vector<std::string>& files :
+         {std::vector<std::string>{a}, std::vector<std::string>{a, (dir / "gone.bgl").string()}}) {
+        scan(files);
+        // An exclusive lock is only granted when no other connection is open
+        // in the middle of a transaction; the compaction needs as much.
+        Database other = Database::open(dbPath);
+        other.exec("PRAGMA busy_timeout = 0");
+        EXPECT_NO_THROW(other.exec("BEGIN EXCLUSIVE; COMMIT;"));
+    }
+}
+
+TEST_F(ScanRunTest, LockedDatabaseIsReportedNotWaitedForEver)
+{
+    const auto a = scenery("a.bgl", "A", 1);
+    Database holder = Database::open(dbPath);
+    holder.exec("BEGIN EXCLUSIVE");
+    // The run waits for the busy timeout, then gives up with its message.
+    EXPECT_EQ(scan({a}).result, ScanResult::DatabaseUnavailable);
+    EXPECT_NE(window.messages.at(0).find("Another program is using it"), std::string::npos);
+    holder.exec("ROLLBACK");
+}
+
+} // namespace
+} // namespace pilvane

@@ -1,0 +1,117 @@
+// Shared helpers for the core tests: temporary folders, host databases built
+// in place, and windows that record what the core shows.
+#pragma once
+
+#include "HostDb.h"
+#include "HostSchema.h"
+#include "NavaidWriter.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pilvane::test {
+
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "pilvane-test-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline void WriteBytes(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+inline std::string ReadBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// An empty host database; extraSql may add constraints to provoke failures.
+inline std::filesystem::path MakeHostDb(const std::filesystem::path& path, const char* schema = kHostSchema)
+{
+    Database db = Database::create(path);
+    db.exec(schema);
+    db.close();
+    return path;
+}
+
+struct WpsRow {
+    std::string Name, Group, Type;
+    int64_t NS = 0, WE = 0;
+    std::string Lat, Lon;
+    std::optional<double> Frequency;
+    bool operator==(const WpsRow&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const WpsRow& r)
+{
+    os << "{" << r.Name << "|" << r.Group << "|" << r.Type << "|" << r.NS << "|" << r.WE << "|" << r.Lat << "|" << r.Lon
+       << "|";
+    if (r.Frequency)
+        os << *r.Frequency;
+    else
+        os << "NULL";
+    return os << "}";
+}
+
+inline std::vector<WpsRow> ReadRows(const std::filesystem::path& dbPath)
+{
+    Database db = Database::open(dbPath);
+    Statement st = db.prepare("SELECT Name, \"Group\", Type, NS, WE, Lat, Lon, Frequency FROM WPS ORDER BY ID");
+    std::vector<WpsRow> rows;
+    while (st.step()) {
+        WpsRow r{st.columnText(0), st.columnText(1), st.columnText(2), st.columnInt(3), st.columnInt(4),
+                 st.columnText(5), st.columnText(6), std::nullopt};
+        if (!st.columnIsNull(7))
+            r.Frequency = st.columnDouble(7);
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+inline int64_t CountRows(const std::filesystem::path& dbPath)
+{
+    Database db = Database::open(dbPath);
+    Statement st = db.prepare("SELECT count(*) FROM WPS");
+    st.step();
+    return st.columnInt(0);
+}
+
+// Records the counter boxes and the turns given to the event loop.
+class RecordingCounterView : public CounterView {
+public:
+    void setCounter(CounterBox box, const std::string& text) override { boxes[static_cast<int>(box)] = text; }
+    void yield() override { ++yields; }
+
+    std::string box(CounterBox b) const { return boxes[static_cast<int>(b)]; }
+    std::string boxes[6];
+    int yields = 0;
+};
+
+} // namespace pilvane::test
