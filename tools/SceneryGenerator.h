@@ -71,6 +71,18 @@ private:
     uint64_t state_;
 };
 
+// Names go into the table trimmed, with NUL padding counted as blanks.
+inline std::string Trimmed(std::string s)
+{
+    for (char& c : s)
+        if (c == '\0')
+            c = ' ';
+    const size_t first = s.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
 namespace detail {
 
 // Windows-1252 bytes, as scenery compilers write them.
@@ -160,18 +172,6 @@ inline void Position(Rng& rng, uint32_t& lat, uint32_t& lon)
 {
     lat = test::PackLat(rng.range(-85.0, 85.0));
     lon = test::PackLon(rng.range(-180.0, 180.0));
-}
-
-// Names go into the table trimmed, with NUL padding counted as blanks.
-inline std::string Trimmed(std::string s)
-{
-    for (char& c : s)
-        if (c == '\0')
-            c = ' ';
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
 // The unique index is on (Name, Type, Lat, Lon), where Lat and Lon are the
@@ -360,7 +360,7 @@ private:
 
 inline std::string FileName(size_t index)
 {
-    char name[32];
+    char name[48];
     std::snprintf(name, sizeof name, "scenery_%04zu.bgl", index + 1);
     return name;
 }
@@ -394,7 +394,11 @@ inline std::optional<Corpus> ReadManifest(const std::filesystem::path& dir)
         if (!v.count(k))
             return std::nullopt;
     Corpus c;
-    c.options = {v["files"], v["records"], v["padding"], static_cast<unsigned>(v["duplicates"]), v["seed"]};
+    c.options.files = static_cast<size_t>(v["files"]);
+    c.options.records = static_cast<size_t>(v["records"]);
+    c.options.padding = static_cast<size_t>(v["padding"]);
+    c.options.duplicatePercent = static_cast<unsigned>(v["duplicates"]);
+    c.options.seed = v["seed"];
     c.tally.ndb = static_cast<int64_t>(v["ndb"]);
     c.tally.vor = static_cast<int64_t>(v["vor"]);
     c.tally.airport = static_cast<int64_t>(v["airport"]);

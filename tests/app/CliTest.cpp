@@ -1,1 +1,96 @@
+// The headless tool as a user runs it: exit status, messages, counters.
+#include "BglWriter.h"
+#include "TestSupport.h"
 
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <sys/wait.h>
+
+namespace pilvane {
+namespace {
+
+struct CliRun {
+    int status;
+    std::string out; // standard output and standard error together
+};
+
+CliRun run(const std::string& args)
+{
+    const std::string command = std::string(PILVANE_CLI) + " " + args + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0)
+        out.append(buf.data(), n);
+    const int raw = pclose(pipe);
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out};
+}
+
+std::string quoted(const std::filesystem::path& p)
+{
+    return "'" + p.string() + "'";
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::MakeHostDb(db);
+        test::BglContent c;
+        c.ndbs.push_back({"ONE", "FIRST", test::PackLat(1), test::PackLon(1)});
+        c.vors.push_back({"TWO", "SECOND", test::PackLat(2), test::PackLon(2), 10});
+        c.airportsA.push_back({"THIRD FIELD", test::PackLat(3), test::PackLon(3)});
+        test::BuildBgl(c).save(dir / "a.bgl");
+    }
+    test::TempDir dir;
+    std::filesystem::path db = dir / "kvfdb.mdb";
+};
+
+TEST_F(CliTest, ScanReportsCountersAndExitStatus)
+{
+    CliRun r = run("scan --db " + quoted(db) + " " + quoted(dir / "a.bgl"));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Scan complete! NAVAIDs in your selected BGLs have been added to your database."),
+              std::string::npos);
+    EXPECT_NE(r.out.find("NDB              1          0"), std::string::npos) << r.out;
+    EXPECT_EQ(test::CountRows(db), 3);
+
+    // From a list file, twice: the second run counts duplicates.
+    test::WriteBytes(dir / "files.lst", (dir / "a.bgl").string() + "\r\n");
+    r = run("scan --db " + quoted(db) + " --exclude field --list " + quoted(dir / "files.lst"));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Airport          0          0"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("VOR              0          1"), std::string::npos) << r.out;
+}
+
+TEST_F(CliTest, FailuresGiveAMessageAndANonZeroStatus)
+{
+    struct Case {
+        std::string args;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"scan --db " + quoted(dir / "none.mdb") + " " + quoted(dir / "a.bgl"), 1,
+         "Could not open the Corvath database"},
+        {"scan --db " + quoted(db) + " " + quoted(dir / "missing.bgl"), 1,
+         "File error. Path to file not correct. Scan will be aborted."},
+        {"scan --db " + quoted(db) + " --list " + quoted(dir / "none.lst"), 1, "cannot read the list file"},
+        {"scan --db " + quoted(db), 2, "give either --list"},
+        {"scan --bogus", 2, "unknown option --bogus"},
+        {"frobnicate", 2, "unknown command"},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "none.mdb"));
+    EXPECT_EQ(run("--help").status, 0);
+}
+
+} // namespace
+} // namespace pilvane

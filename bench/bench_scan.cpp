@@ -1,0 +1,770 @@
+// Times the headless scan against a plain SQLite insert loop of the same
+// rows, and the BGL reader against reading every file whole, on a synthetic
+// corpus the size of a large scenery library. Prints one table and exits 0;
+// missed targets are reported, not failed.
+#include "BglReader.h"
+#include "HostDb.h"
+#include "HostSchema.h"
+#include "ListFile.h"
+#include "NavaidWriter.h"
+#include "Platform.h"
+#include "ScanRun.h"
+#include "SceneryGenerator.h"
+#include "Text.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using namespace pilvane;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kScanTarget = 1.5;
+constexpr double kReaderTarget = 2.0;
+constexpr double kMemoryTargetMb = 50.0;
+
+constexpr const char* kUsage =
+    "Usage: pilvane-bench-scan [--corpus DIR] [--files N] [--records R] [--padding BYTES]\n"
+    "                          [--duplicates PERCENT] [--seed S] [--repeat K]\n"
+    "\n"
+    "Times (a) the scan of a corpus into a fresh host database against (b) a plain\n"
+    "SQLite loop inserting the same rows, and (c) the BGL reader against opening\n"
+    "and reading every file whole. Also reports the peak memory of (a).\n"
+    "DIR is generated when it does not hold a corpus with these settings.\n"
+    "\n"
+    "  --corpus DIR           corpus folder (default /tmp/pilvane-bench-corpus)\n"
+    "  --files N              files in the corpus (default 2000)\n"
+    "  --records R            navaid records over all files (default 100000)\n"
+    "  --padding BYTES        size of each file (default 204800)\n"
+    "  --duplicates PERCENT   records repeating an earlier one (default 5)\n"
+    "  --seed S               corpus seed (default 1)\n"
+    "  --repeat K             runs of each timing; the best one counts (default 3)\n";
+
+constexpr const char* kInsertSql =
+    "INSERT INTO WPS (Name, \"Group\", Type, NS, WE, Lat, Lon, Frequency) VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
+
+struct Settings {
+    fs::path corpus = "/tmp/pilvane-bench-corpus";
+    scenery::Options corpusOptions{2000, 100000, 204800, 5, 1};
+    int repeat = 3;
+};
+
+double Ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// The progress window nobody looks at.
+class QuietWindow : public ScanWindow {
+public:
+    void setCounter(CounterBox, const std::string&) override {}
+    void yield() override {}
+    void setFileName(const std::string&) override {}
+    void setStatus(const std::string&) override {}
+    void message(const std::string&) override {}
+    void setExitEnabled(bool) override {}
+};
+
+// Read-class and write-class system calls of this process, from
+// /proc/self/io. Reading that file costs one read call itself, which
+// Calibrate() measures and Since() takes off.
+struct IoCount {
+    int64_t reads = 0, readBytes = 0, writes = 0;
+};
+
+IoCount ReadIo()
+{
+    IoCount io;
+    const int fd = ::open("/proc/self/io", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return io;
+    char buf[1024];
+    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (n <= 0)
+        return io;
+    buf[n] = '\0';
+    auto field = [&](const char* name) -> int64_t {
+        const char* at = std::strstr(buf, name);
+        return at ? std::atoll(at + std::strlen(name)) : 0;
+    };
+    io.reads = field("syscr:");
+    io.readBytes = field("rchar:");
+    io.writes = field("syscw:");
+    return io;
+}
+
+IoCount g_ioOverhead;
+
+void CalibrateIo()
+{
+    const IoCount a = ReadIo();
+    const IoCount b = ReadIo();
+    g_ioOverhead = {b.reads - a.reads, b.readBytes - a.readBytes, b.writes - a.writes};
+}
+
+IoCount Since(const IoCount& before)
+{
+    const IoCount now = ReadIo();
+    return {now.reads - before.reads - g_ioOverhead.reads, now.readBytes - before.readBytes - g_ioOverhead.readBytes,
+            now.writes - before.writes - g_ioOverhead.writes};
+}
+
+// Resident high-water mark of this process in kB: per address space, so a
+// freshly executed child sees only its own.
+long VmHwmKb()
+{
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return -1;
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, "VmHWM:", 6) == 0)
+            kb = std::atol(line + 6);
+    std::fclose(f);
+    return kb;
+}
+
+// ---- temporary databases --------------------------------------------------
+
+// A temporary folder holding an empty host database; every run starts
+// from a copy of it.
+class DatabaseFolder {
+public:
+    DatabaseFolder()
+    {
+        std::string pattern = PathToUtf8(fs::temp_directory_path() / "pilvane-bench-XXXXXX");
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a temporary folder: " + std::string(std::strerror(errno)));
+        dir_ = PathFromUtf8(pattern);
+        template_ = dir_ / "template.mdb";
+        try {
+            Database db = Database::create(template_);
+            db.exec(kHostSchema);
+            db.close();
+        } catch (...) {
+            std::error_code ec;
+            fs::remove_all(dir_, ec);
+            throw;
+        }
+    }
+    ~DatabaseFolder()
+    {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    DatabaseFolder(const DatabaseFolder&) = delete;
+    DatabaseFolder& operator=(const DatabaseFolder&) = delete;
+
+    const fs::path& dir() const { return dir_; }
+
+    fs::path fresh(const std::string& name) const
+    {
+        const fs::path path = dir_ / name;
+        remove(path);
+        fs::copy_file(template_, path, fs::copy_options::overwrite_existing);
+        return path;
+    }
+    static void remove(const fs::path& db)
+    {
+        std::error_code ec;
+        fs::remove(db, ec);
+        fs::remove(PathFromUtf8(PathToUtf8(db) + "-journal"), ec);
+    }
+
+private:
+    fs::path dir_;
+    fs::path template_;
+};
+
+// Every row of WPS in insertion order, folded into one number, to show that
+// two ways of filling the table left the same table behind.
+struct TableSummary {
+    int64_t rows = -1;
+    uint64_t hash = 0;
+};
+
+TableSummary Summarize(const fs::path& path)
+{
+    TableSummary t;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(PathToUtf8(path).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return t;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    const char* sql = "SELECT Name, \"Group\", Type, NS, WE, Lat, Lon, Frequency, typeof(Frequency) FROM WPS ORDER BY ID";
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK) {
+        t.rows = 0;
+        t.hash = 0xCBF29CE484222325ull;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            ++t.rows;
+            for (int c = 0; c < 9; ++c) {
+                const auto* text = sqlite3_column_text(stmt, c);
+                const int n = sqlite3_column_bytes(stmt, c);
+                for (int i = 0; i < n; ++i)
+                    t.hash = (t.hash ^ text[i]) * 0x100000001B3ull;
+                t.hash = (t.hash ^ 0x1F) * 0x100000001B3ull;
+            }
+        }
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return t;
+}
+
+// ---- (a) the scan -----------------------------------------------------------
+
+struct ScanRunResult {
+    ScanOutcome outcome;
+    ScanCounters counters;
+    double ms = 0;
+    IoCount io;
+};
+
+ScanRunResult RunScan(const std::vector<std::string>& entries, const fs::path& db)
+{
+    ScanRequest request;
+    request.files = entries;
+    request.fileTotal = static_cast<int16_t>(entries.size());
+    request.databasePath = db;
+    request.programFolder = ProgramFolder();
+    QuietWindow window;
+    ScanRunResult r;
+    const IoCount before = ReadIo();
+    const auto t0 = Clock::now();
+    r.outcome = ScanFiles(window, request, r.counters);
+    r.ms = Ms(Clock::now() - t0);
+    r.io = Since(before);
+    return r;
+}
+
+// The child run that measures memory: prints its counters, time and own
+// high-water mark on one line.
+int OnlyScan(const std::string& list, const std::string& db)
+{
+    const ListFileResult files = ReadListFile(PathFromUtf8(list));
+    if (!files.ok) {
+        std::printf("error cannot read %s\n", list.c_str());
+        return 1;
+    }
+    const ScanRunResult r = RunScan(files.entries, PathFromUtf8(db));
+    const ScanCounters& c = r.counters;
+    std::printf("ok %d %d %d %d %d %d %.3f %ld %d\n", c.NDB, c.NDBD, c.VOR, c.VORD, c.APT, c.APTD, r.ms, VmHwmKb(),
+                static_cast<int>(r.outcome.result));
+    return 0;
+}
+
+struct ChildScan {
+    bool ok = false;
+    ScanCounters counters;
+    double ms = 0;
+    long vmHwmKb = -1;
+    long maxRssKb = -1;
+    int result = -1;
+    std::string error;
+};
+
+// Runs (a) in a freshly executed copy of this program so its peak memory is
+// its own. The kernel still folds the parent's high-water mark at the time
+// of the spawn into the child's ru_maxrss, so this runs while we are small.
+ChildScan ScanInChild(const fs::path& list, const fs::path& db)
+{
+    ChildScan c;
+    const std::string self = PathToUtf8(fs::read_symlink("/proc/self/exe"));
+    const std::string listText = PathToUtf8(list), dbText = PathToUtf8(db);
+    char* argv[] = {const_cast<char*>(self.c_str()), const_cast<char*>("--only-scan"),
+                    const_cast<char*>(listText.c_str()), const_cast<char*>(dbText.c_str()), nullptr};
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        c.error = "pipe failed";
+        return c;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    std::string out;
+    if (rc == 0) {
+        char buf[512];
+        for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+            out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fds[0]);
+    if (rc != 0) {
+        c.error = std::string("cannot start the child: ") + std::strerror(rc);
+        return c;
+    }
+    int status = 0;
+    struct rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid) {
+        c.error = "wait4 failed";
+        return c;
+    }
+    c.maxRssKb = usage.ru_maxrss; // kB on Linux
+    ScanCounters& k = c.counters;
+    if (std::sscanf(out.c_str(), "ok %d %d %d %d %d %d %lf %ld %d", &k.NDB, &k.NDBD, &k.VOR, &k.VORD, &k.APT, &k.APTD,
+                    &c.ms, &c.vmHwmKb, &c.result) == 9)
+        c.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    else
+        c.error = "unexpected child output: " + out;
+    return c;
+}
+
+// ---- (b) the plain insert loop ---------------------------------------------
+
+// One row as the writer binds it.
+struct Row {
+    std::string name, group, lat, lon;
+    char type = 'N';
+    int64_t ns = 0, we = 0;
+    double frequency = 0; // bound as the integer 0 for airports
+};
+
+std::vector<Row> DecodeRows(const std::vector<std::string>& entries)
+{
+    std::vector<Row> rows;
+    for (const std::string& entry : entries) {
+        RandomAccessFile file;
+        std::string error;
+        if (!file.open(PathFromUtf8(entry), error))
+            throw std::runtime_error(entry + ": " + error);
+        ReadBglFile(file, [&](NavaidEntry& e) {
+            std::string name = scenery::Trimmed(e.Name);
+            if (e.Kind == 'V') {
+                name += " (" + scenery::Trimmed(e.Ident) + ")";
+            } else if (e.Kind == 'A') {
+                if (!name.empty() && name.back() == '-')
+                    return;
+                if (name.size() > 24)
+                    name.resize(24);
+            }
+            Row r;
+            r.name = Cp1252ToUtf8(name);
+            r.group = Utf8Left(entry, 15);
+            r.type = e.Kind;
+            r.ns = e.Latitude < 0 ? 0 : -1;
+            r.we = e.Longitude < 0 ? -1 : 0;
+            r.lat = FormatCoordinate(std::fabs(static_cast<double>(e.Latitude)), 2);
+            r.lon = FormatCoordinate(std::fabs(static_cast<double>(e.Longitude)), 3);
+            r.frequency = e.Frequency;
+            rows.push_back(std::move(r));
+        });
+    }
+    return rows;
+}
+
+struct InsertRunResult {
+    bool ok = false;
+    std::string error;
+    ScanCounters counters;
+    double ms = 0;
+    IoCount io;
+};
+
+InsertRunResult InsertRows(const std::vector<Row>& rows, const fs::path& path)
+{
+    InsertRunResult r;
+    const std::string name = PathToUtf8(path);
+    const IoCount before = ReadIo();
+    const auto t0 = Clock::now();
+
+    sqlite3* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    auto fail = [&](const char* what) {
+        r.error = std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        return r;
+    };
+    if (sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return fail("open");
+    if (sqlite3_prepare_v2(db, kInsertSql, -1, &stmt, nullptr) != SQLITE_OK)
+        return fail("prepare");
+    if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail("begin");
+    for (const Row& row : rows) {
+        sqlite3_bind_text(stmt, 1, row.name.data(), static_cast<int>(row.name.size()), SQLITE_STATIC);
+        sqlite3_bind_text(stmt, 2, row.group.data(), static_cast<int>(row.group.size()), SQLITE_STATIC);
+        sqlite3_bind_text(stmt, 3, &row.type, 1, SQLITE_STATIC);
+        sqlite3_bind_int64(stmt, 4, row.ns);
+        sqlite3_bind_int64(stmt, 5, row.we);
+        sqlite3_bind_text(stmt, 6, row.lat.data(), static_cast<int>(row.lat.size()), SQLITE_STATIC);
+        sqlite3_bind_text(stmt, 7, row.lon.data(), static_cast<int>(row.lon.size()), SQLITE_STATIC);
+        if (row.type == 'A')
+            sqlite3_bind_int64(stmt, 8, 0);
+        else
+            sqlite3_bind_double(stmt, 8, row.frequency);
+        const int rc = sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+        const bool added = rc == SQLITE_DONE;
+        if (!added && rc != SQLITE_CONSTRAINT)
+            return fail("insert");
+        int32_t& counter = row.type == 'N' ? (added ? r.counters.NDB : r.counters.NDBD)
+                           : row.type == 'V' ? (added ? r.counters.VOR : r.counters.VORD)
+                                             : (added ? r.counters.APT : r.counters.APTD);
+        ++counter;
+    }
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail("commit");
+    sqlite3_finalize(stmt);
+    stmt = nullptr;
+    if (sqlite3_close(db) != SQLITE_OK)
+        return fail("close");
+
+    r.ms = Ms(Clock::now() - t0);
+    r.io = Since(before);
+    r.ok = true;
+    return r;
+}
+
+// ---- (c) the reader and its floor ------------------------------------------
+
+struct PassResult {
+    double ms = 0;
+    int64_t entries = 0;
+    int64_t bytes = 0;
+    IoCount io;
+};
+
+PassResult ReaderPass(const std::vector<fs::path>& paths)
+{
+    PassResult r;
+    int64_t entries = 0;
+    const NavaidHandler count = [&entries](NavaidEntry&) { ++entries; };
+    const IoCount before = ReadIo();
+    const auto t0 = Clock::now();
+    for (const fs::path& path : paths) {
+        RandomAccessFile file;
+        std::string error;
+        if (!file.open(path, error))
+            throw std::runtime_error(PathToUtf8(path) + ": " + error);
+        ReadBglFile(file, count);
+        file.close();
+    }
+    r.ms = Ms(Clock::now() - t0);
+    r.io = Since(before);
+    r.entries = entries;
+    return r;
+}
+
+// What reading the files can cost at the least: open, one read of the whole
+// file into a buffer used again and again, close.
+PassResult FloorPass(const std::vector<fs::path>& paths, const std::vector<size_t>& sizes, std::vector<char>& buffer)
+{
+    PassResult r;
+    const IoCount before = ReadIo();
+    const auto t0 = Clock::now();
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const int fd = ::open(paths[i].c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            throw std::runtime_error(PathToUtf8(paths[i]) + ": " + std::strerror(errno));
+        size_t done = 0;
+        while (done < sizes[i]) {
+            const ssize_t got = ::pread(fd, buffer.data() + done, sizes[i] - done, static_cast<off_t>(done));
+            if (got <= 0)
+                break;
+            done += static_cast<size_t>(got);
+        }
+        ::close(fd);
+        r.bytes += static_cast<int64_t>(done);
+    }
+    r.ms = Ms(Clock::now() - t0);
+    r.io = Since(before);
+    return r;
+}
+
+// ---- the report ------------------------------------------------------------
+
+template <class T>
+double Best(const std::vector<T>& runs)
+{
+    double best = runs.front().ms;
+    for (const T& r : runs)
+        best = std::min(best, r.ms);
+    return best;
+}
+
+template <class T>
+std::string AllRuns(const std::vector<T>& runs)
+{
+    std::string s;
+    char buf[32];
+    for (const T& r : runs) {
+        std::snprintf(buf, sizeof buf, "%s%.1f", s.empty() ? "" : " ", r.ms);
+        s += buf;
+    }
+    return s;
+}
+
+void PrintCounters(const char* label, const ScanCounters& c)
+{
+    std::printf("  %-18s %8d %8d %8d %8d %8d %8d\n", label, c.NDB, c.NDBD, c.VOR, c.VORD, c.APT, c.APTD);
+}
+
+const char* Verdict(bool met)
+{
+    return met ? "met" : "MISSED";
+}
+
+bool ParseNumber(const char* text, uint64_t& out)
+{
+    const char* end = text + std::strlen(text);
+    const auto [ptr, ec] = std::from_chars(text, end, out);
+    return ec == std::errc() && ptr == end && ptr != text;
+}
+
+int UsageError(const std::string& text)
+{
+    std::fprintf(stderr, "pilvane-bench-scan: %s\nTry 'pilvane-bench-scan --help'.\n", text.c_str());
+    return 2;
+}
+
+// The generator's memory would count in the peak of every child spawned
+// later, so it runs in a child of its own.
+void GenerateInChild(const fs::path& dir, const scenery::Options& options)
+{
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        throw std::runtime_error(std::string("fork failed: ") + std::strerror(errno));
+    if (pid == 0) {
+        int code = 0;
+        try {
+            scenery::Generate(dir, options);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "pilvane-bench-scan: %s\n", e.what());
+            code = 1;
+        }
+        std::fflush(nullptr);
+        ::_exit(code);
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("generating the corpus in " + PathToUtf8(dir) + " failed");
+}
+
+int Run(const Settings& s)
+{
+    CalibrateIo();
+
+    // The corpus.
+    std::string corpusNote = "reused";
+    std::optional<scenery::Corpus> corpus = scenery::ReadManifest(s.corpus);
+    if (!corpus || !(corpus->options == s.corpusOptions)) {
+        std::fprintf(stderr, "Generating the corpus in %s ...\n", PathToUtf8(s.corpus).c_str());
+        const auto t0 = Clock::now();
+        GenerateInChild(s.corpus, s.corpusOptions);
+        corpus = scenery::ReadManifest(s.corpus);
+        if (!corpus)
+            throw std::runtime_error("the corpus in " + PathToUtf8(s.corpus) + " is incomplete");
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "generated in %.1f s", Ms(Clock::now() - t0) / 1000.0);
+        corpusNote = buf;
+    }
+    const ListFileResult list = ReadListFile(corpus->list);
+    if (!list.ok)
+        throw std::runtime_error("cannot read " + PathToUtf8(corpus->list) + ": " + list.error);
+    std::vector<fs::path> paths;
+    std::vector<size_t> sizes;
+    for (const std::string& entry : list.entries) {
+        paths.push_back(PathFromUtf8(entry));
+        sizes.push_back(static_cast<size_t>(fs::file_size(paths.back())));
+    }
+    std::vector<char> buffer(*std::max_element(sizes.begin(), sizes.end()));
+
+    // Everything below reads from a warm page cache.
+    std::fprintf(stderr, "Warming the page cache ...\n");
+    FloorPass(paths, sizes, buffer);
+
+    DatabaseFolder dbs;
+
+    // Peak memory first, while this process is still small.
+    std::fprintf(stderr, "Scanning in a child process for its peak memory ...\n");
+    const long parentHwmKb = VmHwmKb();
+    const fs::path childDb = dbs.fresh("child.mdb");
+    const ChildScan child = ScanInChild(corpus->list, childDb);
+    DatabaseFolder::remove(childDb);
+
+    // (a) and (b) take turns, so a slow spell of the machine hits both.
+    std::fprintf(stderr, "Decoding the rows for (b) ...\n");
+    const std::vector<Row> rows = DecodeRows(list.entries);
+    std::fprintf(stderr, "(a) and (b), %d times each ...\n", s.repeat);
+    std::vector<ScanRunResult> scans;
+    std::vector<InsertRunResult> inserts;
+    TableSummary scanTable, insertTable;
+    for (int i = 0; i < s.repeat; ++i) {
+        const fs::path scanDb = dbs.fresh("scan.mdb");
+        scans.push_back(RunScan(list.entries, scanDb));
+        if (i == 0)
+            scanTable = Summarize(scanDb);
+        DatabaseFolder::remove(scanDb);
+        if (scans.back().outcome.result != ScanResult::Completed)
+            throw std::runtime_error("the scan did not complete: " + scans.back().outcome.detail);
+
+        const fs::path plainDb = dbs.fresh("plain.mdb");
+        inserts.push_back(InsertRows(rows, plainDb));
+        if (i == 0)
+            insertTable = Summarize(plainDb);
+        DatabaseFolder::remove(plainDb);
+        if (!inserts.back().ok)
+            throw std::runtime_error("the plain insert loop failed: " + inserts.back().error);
+    }
+    const size_t rowCount = rows.size();
+
+    std::fprintf(stderr, "(c) reading %d times ...\n", s.repeat);
+    std::vector<PassResult> readerRuns, floorRuns;
+    for (int i = 0; i < s.repeat; ++i) {
+        readerRuns.push_back(ReaderPass(paths));
+        floorRuns.push_back(FloorPass(paths, sizes, buffer));
+    }
+
+    // The table.
+    const scenery::Options& o = corpus->options;
+    const scenery::Tally& t = corpus->tally;
+    const double files = static_cast<double>(paths.size());
+    const double a = Best(scans), b = Best(inserts), c = Best(readerRuns), floor = Best(floorRuns);
+    const double childMb = static_cast<double>(child.maxRssKb) / 1024.0;
+
+    std::printf("\nPilvane scan benchmark\n");
+    std::printf("  corpus   %s (%s)\n", PathToUtf8(s.corpus).c_str(), corpusNote.c_str());
+    std::printf("           %zu files, %.1f MiB, %zu records, %u%% repeats, seed %llu\n", o.files,
+                static_cast<double>(t.bytes) / 1048576.0, o.records, o.duplicatePercent,
+                static_cast<unsigned long long>(o.seed));
+    std::printf("  runs     best of %d, page cache warm, databases in %s\n\n", s.repeat,
+                PathToUtf8(dbs.dir()).c_str());
+
+    std::printf("  %-40s %10s   %s\n", "timing", "best (ms)", "all runs (ms)");
+    std::printf("  %-40s %10.1f   %s\n", "(a) scan: ScanFiles into a fresh WPS", a, AllRuns(scans).c_str());
+    std::printf("  %-40s %10.1f   %s\n", "(b) plain SQLite loop, same rows", b, AllRuns(inserts).c_str());
+    std::printf("  %-40s %10.1f   %s\n", "(c) reader: open, ReadBglFile, close", c, AllRuns(readerRuns).c_str());
+    std::printf("  %-40s %10.1f   %s\n\n", "    floor: open, pread whole file, close", floor,
+                AllRuns(floorRuns).c_str());
+
+    std::printf("  %-40s %10s   %-8s %s\n", "check", "value", "target", "");
+    std::printf("  %-40s %10.2f   %-8s %s\n", "(a) / (b)", a / b, "<= 1.5", Verdict(a / b <= kScanTarget));
+    std::printf("  %-40s %10.2f   %-8s %s\n", "(c) / floor", c / floor, "<= 2", Verdict(c / floor <= kReaderTarget));
+    if (child.ok)
+        std::printf("  %-40s %8.1f MB   %-8s %s\n", "peak memory of (a): child ru_maxrss", childMb, "< 50 MB",
+                    Verdict(childMb < kMemoryTargetMb));
+    else
+        std::printf("  %-40s %10s   %-8s %s\n", "peak memory of (a): child ru_maxrss", "n/a", "< 50 MB",
+                    child.error.c_str());
+    std::printf("  %-40s %8.1f MB\n", "    child's own VmHWM", static_cast<double>(child.vmHwmKb) / 1024.0);
+    std::printf("  %-40s %8.1f MB\n\n", "    this process's VmHWM at the spawn", static_cast<double>(parentHwmKb) / 1024.0);
+
+    ScanCounters expected;
+    expected.NDB = static_cast<int32_t>(t.ndb);
+    expected.NDBD = static_cast<int32_t>(t.ndbDup);
+    expected.VOR = static_cast<int32_t>(t.vor);
+    expected.VORD = static_cast<int32_t>(t.vorDup);
+    expected.APT = static_cast<int32_t>(t.airport);
+    expected.APTD = static_cast<int32_t>(t.airportDup);
+    std::printf("  %-18s %8s %8s %8s %8s %8s %8s\n", "counters", "NDB", "dup", "VOR", "dup", "Airport", "dup");
+    PrintCounters("expected", expected);
+    PrintCounters("(a) scan", scans.front().counters);
+    PrintCounters("(a) in the child", child.counters);
+    PrintCounters("(b) plain loop", inserts.front().counters);
+    bool same = true;
+    for (const auto& r : scans)
+        same = same && r.counters == expected;
+    for (const auto& r : inserts)
+        same = same && r.counters == expected;
+    same = same && child.counters == expected;
+    std::printf("  every run counted as expected: %s\n", same ? "yes" : "NO");
+    const bool tablesSame = scanTable.rows >= 0 && scanTable.rows == insertTable.rows && scanTable.hash == insertTable.hash;
+    std::printf("  tables left by (a) and (b) identical: %s (%lld rows; %zu rows decoded)\n",
+                tablesSame ? "yes" : "NO", static_cast<long long>(scanTable.rows), rowCount);
+    std::printf("  entries handed on by the reader: %lld\n\n", static_cast<long long>(readerRuns.front().entries));
+
+    auto perFile = [&](int64_t n) { return static_cast<double>(n) / files; };
+    std::printf("  %-40s %10s %10s %10s\n", "system calls (last run)", "reads/file", "KiB/file", "writes");
+    std::printf("  %-40s %10.2f %10.1f %10lld\n", "(a) scan (BGL files and database)", perFile(scans.back().io.reads),
+                perFile(scans.back().io.readBytes) / 1024.0, static_cast<long long>(scans.back().io.writes));
+    std::printf("  %-40s %10.2f %10.1f %10lld\n", "(b) plain loop (database)", perFile(inserts.back().io.reads),
+                perFile(inserts.back().io.readBytes) / 1024.0, static_cast<long long>(inserts.back().io.writes));
+    std::printf("  %-40s %10.2f %10.1f %10lld\n", "(c) reader", perFile(readerRuns.back().io.reads),
+                perFile(readerRuns.back().io.readBytes) / 1024.0, static_cast<long long>(readerRuns.back().io.writes));
+    std::printf("  %-40s %10.2f %10.1f %10lld\n", "    floor", perFile(floorRuns.back().io.reads),
+                perFile(floorRuns.back().io.readBytes) / 1024.0, static_cast<long long>(floorRuns.back().io.writes));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], "--only-scan") == 0)
+        return OnlyScan(argv[2], argv[3]);
+
+    Settings s;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (i + 1 >= argc)
+            return UsageError(arg.starts_with("--") ? arg + " needs a value" : "unexpected argument " + arg);
+        if (arg == "--corpus") {
+            s.corpus = PathFromUtf8(argv[++i]);
+            continue;
+        }
+        uint64_t value = 0;
+        if (!ParseNumber(argv[i + 1], value))
+            return UsageError(arg + " needs a whole number, not '" + argv[i + 1] + "'");
+        ++i;
+        if (arg == "--files" && value >= 1 && value <= kMaxListEntries)
+            s.corpusOptions.files = static_cast<size_t>(value);
+        else if (arg == "--files")
+            return UsageError("--files takes a number from 1 to 32767");
+        else if (arg == "--records")
+            s.corpusOptions.records = static_cast<size_t>(value);
+        else if (arg == "--padding")
+            s.corpusOptions.padding = static_cast<size_t>(value);
+        else if (arg == "--duplicates" && value <= 100)
+            s.corpusOptions.duplicatePercent = static_cast<unsigned>(value);
+        else if (arg == "--duplicates")
+            return UsageError("--duplicates takes a percentage from 0 to 100");
+        else if (arg == "--seed")
+            s.corpusOptions.seed = value;
+        else if (arg == "--repeat" && value >= 1 && value <= 100)
+            s.repeat = static_cast<int>(value);
+        else if (arg == "--repeat")
+            return UsageError("--repeat takes a number from 1 to 100");
+        else
+            return UsageError("unknown option " + arg);
+    }
+
+    try {
+        return Run(s);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "pilvane-bench-scan: %s\n", e.what());
+        return 1;
+    }
+}
