@@ -102,6 +102,12 @@ bool Database::inTransaction() const noexcept
     return db_ && sqlite3_get_autocommit(db_) == 0;
 }
 
+void Database::setCacheSize(int kibibytes)
+{
+    const std::string sql = "PRAGMA cache_size = -" + std::to_string(kibibytes);
+    exec(sql.c_str());
+}
+
 void Database::close()
 {
     if (!db_)
@@ -156,6 +162,18 @@ void Statement::bind(int index, double value)
 void Statement::bindNull(int index)
 {
     check(sqlite3_bind_null(stmt_, index));
+}
+
+std::optional<DbError> Statement::tryExecute()
+{
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
+        sqlite3_reset(stmt_);
+        return std::nullopt;
+    }
+    DbError error(rc & 0xff, sqlite3_extended_errcode(db_), sqlite3_errmsg(db_));
+    sqlite3_reset(stmt_);
+    return error;
 }
 
 bool Statement::step()

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -51,6 +52,8 @@ public:
     // True while a transaction is open. The engine rolls a transaction back
     // on its own after some failures (disk full, I/O error).
     bool inTransaction() const noexcept;
+    // Sets the page cache of this connection only; nothing is stored in the file.
+    void setCacheSize(int kibibytes);
     // Closes the connection; throws if the engine refuses.
     void close();
 
@@ -79,6 +82,10 @@ public:
 
     // Runs one step: true when a row is ready, false when done.
     bool step();
+    // Runs a statement that returns no rows; a refusal comes back as the
+    // error instead of an exception (for refusals that are expected, such
+    // as duplicate keys on a rescan).
+    std::optional<DbError> tryExecute();
     // Makes the statement ready for the next run; bindings are kept.
     void reset() noexcept;
 

@@ -4,7 +4,6 @@
 #include "Text.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace pilvane {
 
@@ -13,6 +12,7 @@ namespace {
 constexpr auto kCommitInterval = std::chrono::seconds(2);
 constexpr size_t kAirportNameMax = 24;
 constexpr size_t kGroupMax = 15;
+constexpr int kPageCacheKiB = 16 * 1024;
 
 // Scenery compilers pad names with NUL bytes; they count as blanks here so
 // they never reach the table.
@@ -61,16 +61,34 @@ std::string FormatCoordinate(double magnitude, int degreeDigits)
     const double f = magnitude - d;
     const double m = std::trunc(f * 60.0);
     const double s = std::floor((f * 60.0 - m) * 60.0 + 0.5);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%0*lld%02d%02d", degreeDigits, static_cast<long long>(d), static_cast<int>(m),
-                  static_cast<int>(s));
-    return buf;
+    // Called twice for every row: plain digit arithmetic beats snprintf.
+    std::string out;
+    auto degrees = static_cast<uint64_t>(d);
+    char digits[24];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + degrees % 10);
+        degrees /= 10;
+    } while (degrees);
+    if (degreeDigits > n)
+        out.append(static_cast<size_t>(degreeDigits - n), '0');
+    while (n)
+        out += digits[--n];
+    const int minutes = static_cast<int>(m);
+    const int seconds = static_cast<int>(s);
+    out += static_cast<char>('0' + minutes / 10);
+    out += static_cast<char>('0' + minutes % 10);
+    out += static_cast<char>('0' + seconds / 10);
+    out += static_cast<char>('0' + seconds % 10);
+    return out;
 }
 
 NavaidWriter::NavaidWriter(Database& db, ScanCounters& counters, CounterView& view, const ExcludeFilters& filters)
     : db_(db), counters_(counters), view_(view), filter1_(filterText(filters.filter1)),
       filter2_(filterText(filters.filter2)), committed_(counters)
 {
+    // The default page cache spills to disk halfway through a large scan.
+    db_.setCacheSize(kPageCacheKiB);
     insert_ = db_.prepare(
         "INSERT INTO WPS (Name, \"Group\", Type, NS, WE, Lat, Lon, Frequency) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
     begin();
@@ -169,7 +187,7 @@ AddOutcome NavaidWriter::AddNavaid(const NavaidEntry& entry)
         break;
     }
 
-    AddOutcome outcome;
+    std::optional<DbError> refused;
     try {
         insert_.bind(1, Cp1252ToUtf8(name));
         insert_.bind(2, Utf8Left(entry.SourceFile, kGroupMax));
@@ -182,25 +200,27 @@ AddOutcome NavaidWriter::AddNavaid(const NavaidEntry& entry)
             insert_.bind(8, int64_t{0});
         else
             insert_.bind(8, entry.Frequency);
-        insert_.step();
-        insert_.reset();
-        outcome = AddOutcome::Added;
+        // A rescan refuses nearly every row as a duplicate: no exception for that.
+        refused = insert_.tryExecute();
     } catch (const DbError& e) {
         insert_.reset();
-        if (e.isDuplicateKey()) {
-            outcome = AddOutcome::Duplicate;
-        } else {
-            // Disk full and I/O errors can make the engine drop the whole
-            // transaction; the rows counted since the last commit are gone.
-            if (!db_.inTransaction()) {
-                open_ = false;
-                restoreCommittedCounters();
-                throw WriterError(std::string("the database dropped the rows added since they were last saved: ") +
-                                  e.what());
-            }
-            lastError_ = e.what();
-            outcome = AddOutcome::Failed;
+        refused = e;
+    }
+
+    AddOutcome outcome = AddOutcome::Added;
+    if (refused && refused->isDuplicateKey()) {
+        outcome = AddOutcome::Duplicate;
+    } else if (refused) {
+        // Disk full and I/O errors can make the engine drop the whole
+        // transaction; the rows counted since the last commit are gone.
+        if (!db_.inTransaction()) {
+            open_ = false;
+            restoreCommittedCounters();
+            throw WriterError(std::string("the database dropped the rows added since they were last saved: ") +
+                              refused->what());
         }
+        lastError_ = refused->what();
+        outcome = AddOutcome::Failed;
     }
 
     switch (outcome) {

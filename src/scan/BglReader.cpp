@@ -153,9 +153,15 @@ std::string text(const uint8_t* p, size_t n)
     return std::string(reinterpret_cast<const char*>(p), n);
 }
 
+constexpr size_t kHeaderSize = 106;
+
 class Walker {
 public:
-    Walker(const RandomAccessFile& file, const NavaidHandler& onEntry) : src_(file), onEntry_(onEntry) {}
+    Walker(const RandomAccessFile& file, const NavaidHandler& onEntry) : src_(file), onEntry_(onEntry)
+    {
+        // The header is read once, so the window can stay on the sections.
+        src_.read(0, header_, sizeof header_);
+    }
 
     void run()
     {
@@ -168,7 +174,7 @@ public:
 private:
     void ndbSection()
     {
-        const int64_t n = src_.i32(kNdbStart);
+        const int64_t n = header32(kNdbStart);
         if (n <= 0)
             return;
         Budget budget(src_.size());
@@ -197,9 +203,9 @@ private:
 
     void vorSection()
     {
-        const int64_t v = src_.i32(kVorStart);
-        const int64_t lo = src_.i16(kVorLowChannel);
-        const int64_t hi = src_.i16(kVorHighChannel);
+        const int64_t v = header32(kVorStart);
+        const int64_t lo = header16(kVorLowChannel);
+        const int64_t hi = header16(kVorHighChannel);
         // A section whose highest channel equals its lowest holds that one channel.
         if (v <= 0 || hi < lo)
             return;
@@ -250,7 +256,7 @@ private:
 
     void airportSectionA()
     {
-        const int64_t a = src_.i32(kAirportAStart);
+        const int64_t a = header32(kAirportAStart);
         if (a <= 0)
             return;
         Budget budget(src_.size());
@@ -271,7 +277,7 @@ private:
                     entry_.Frequency = 0.0;
                     entry_.Latitude = BglToLat(raw24(rec + 2));
                     entry_.Longitude = BglToLon(raw24(rec + 5));
-                    entry_.Ident = " ";
+                    entry_.Ident.assign(1, ' ');
                     entry_.Name = length >= 26 ? text(rec + 22, static_cast<size_t>(length - 25)) : std::string();
                     handOn();
                     sawSectionAAirport_ = true;
@@ -290,7 +296,7 @@ private:
 
     void airportSectionB()
     {
-        const int64_t m = src_.i32(kAirportBStart);
+        const int64_t m = header32(kAirportBStart);
         if (m <= 0)
             return;
         Budget budget(src_.size());
@@ -330,7 +336,7 @@ private:
                 entry_.Frequency = 0.0;
                 entry_.Latitude = BglToLat(raw32Div256(head + 3));
                 entry_.Longitude = BglToLon(raw32Div256(head + 7));
-                entry_.Ident = " ";
+                entry_.Ident.assign(1, ' ');
                 entry_.Name.clear();
                 if (length > 27) {
                     entry_.Name.resize(static_cast<size_t>(length - 27));
@@ -358,10 +364,21 @@ private:
 
     void handOn() { onEntry_(entry_); }
 
+    int16_t header16(int64_t at) const
+    {
+        return static_cast<int16_t>(static_cast<uint16_t>(header_[at] | (header_[at + 1] << 8)));
+    }
+    int32_t header32(int64_t at) const
+    {
+        return static_cast<int32_t>(uint32_t{header_[at]} | (uint32_t{header_[at + 1]} << 8) |
+                                    (uint32_t{header_[at + 2]} << 16) | (uint32_t{header_[at + 3]} << 24));
+    }
+
     Source src_;
     const NavaidHandler& onEntry_;
     NavaidEntry entry_;
     bool sawSectionAAirport_ = false;
+    uint8_t header_[kHeaderSize];
 };
 
 } // namespace
