@@ -20,3 +20,14 @@ public:
 };
 
 } // namespace pilvane
+
+namespace pilvane {
+
+// How a bulk command ended.
+enum class CommandResult {
+    Completed, // done; its closing message has been shown
+    Declined,  // the user answered No to its warning; nothing changed
+    Failed,    // its failure message has been shown
+};
+
+} // namespace pilvane

@@ -1,0 +1,138 @@
+// pilvane-cli scan: the scan run with a progress line on the terminal.
+#include "CliCommon.h"
+#include "ListFile.h"
+#include "NavaidWriter.h"
+#include "Platform.h"
+#include "ScanRun.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <unistd.h>
+#endif
+
+namespace pilvane::cli {
+
+namespace {
+
+// The progress window, drawn as one line on a terminal.
+class TerminalWindow : public ScanWindow {
+public:
+    TerminalWindow() : tty_(isatty(fileno(stderr)) != 0) {}
+
+    void setCounter(CounterBox, const std::string&) override {}
+    void yield() override
+    {
+        if (!tty_)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastDraw_ < std::chrono::milliseconds(100))
+            return;
+        lastDraw_ = now;
+        draw();
+    }
+    void setFileName(const std::string& text) override { file_ = text; }
+    void setStatus(const std::string& text) override { status_ = text; }
+    void message(const std::string& text) override
+    {
+        clearLine();
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
+    void setExitEnabled(bool) override { clearLine(); }
+
+private:
+    void draw()
+    {
+        std::string line = status_ + "  " + file_;
+        if (line.size() > 78)
+            line = line.substr(0, 30) + "..." + line.substr(line.size() - 45);
+        std::fprintf(stderr, "\r%-79s", line.c_str());
+        std::fflush(stderr);
+        drawn_ = true;
+    }
+    void clearLine()
+    {
+        if (drawn_)
+            std::fprintf(stderr, "\r%79s\r", "");
+        drawn_ = false;
+    }
+
+    bool tty_;
+    bool drawn_ = false;
+    std::string file_, status_;
+    std::chrono::steady_clock::time_point lastDraw_{};
+};
+
+} // namespace
+
+int RunScan(int argc, char** argv)
+{
+    ScanRequest request;
+    request.databasePath = HostDatabasePath();
+    request.programFolder = ProgramFolder();
+    std::string listFile;
+    std::vector<std::string> files;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](const char* option) -> std::string {
+            if (i + 1 >= argc)
+                throw UsageError(std::string(option) + " needs a value");
+            return argv[++i];
+        };
+        if (arg == "--db")
+            request.databasePath = PathFromUtf8(value("--db"));
+        else if (arg == "--exclude")
+            request.filters.filter1 = value("--exclude");
+        else if (arg == "--or")
+            request.filters.filter2 = value("--or");
+        else if (arg == "--list")
+            listFile = value("--list");
+        else if (arg.size() > 1 && arg.starts_with("--"))
+            throw UsageError("unknown option " + arg);
+        else
+            files.push_back(arg);
+    }
+    if (listFile.empty() == files.empty())
+        throw UsageError("give either --list FILE.lst or one or more .bgl files");
+
+    if (!listFile.empty()) {
+        ListFileResult list = ReadListFile(PathFromUtf8(listFile));
+        if (!list.ok) {
+            std::fprintf(stderr, "pilvane-cli: cannot read the list file %s: %s\n", listFile.c_str(),
+                         list.error.c_str());
+            return 1;
+        }
+        request.files = std::move(list.entries);
+    } else {
+        // Names typed on the command line count from the current folder.
+        for (const std::string& f : files)
+            request.files.push_back(PathToUtf8(std::filesystem::absolute(PathFromUtf8(f))));
+    }
+    if (request.files.empty()) {
+        std::fputs("There are no files in the list to scan.\n", stderr);
+        return 1;
+    }
+    if (request.files.size() > kMaxListEntries)
+        throw UsageError("at most 32767 files can be scanned at once");
+    request.fileTotal = static_cast<int16_t>(request.files.size());
+
+    TerminalWindow window;
+    ScanCounters counters;
+    const ScanOutcome outcome = ScanFiles(window, request, counters);
+    if (!outcome.detail.empty() && outcome.result != ScanResult::Completed)
+        std::fprintf(stderr, "Details: %s\n", outcome.detail.c_str());
+    std::printf("%-9s %8s %10s\n", "", "Added", "Duplicate");
+    std::printf("%-9s %8d %10d\n", "NDB", counters.NDB, counters.NDBD);
+    std::printf("%-9s %8d %10d\n", "VOR", counters.VOR, counters.VORD);
+    std::printf("%-9s %8d %10d\n", "Airport", counters.APT, counters.APTD);
+    return outcome.result == ScanResult::Completed ? 0 : 1;
+}
+
+} // namespace pilvane::cli
