@@ -1,11 +1,53 @@
 // pilvane-cli clear: the two clear commands without their buttons.
+#include "Backup.h"
 #include "CliCommon.h"
+#include "ClearTable.h"
+#include "NavaidWriter.h"
+#include "Platform.h"
+
+#include <optional>
 
 namespace pilvane::cli {
 
-int RunClear(int, char**)
+int RunClear(int argc, char** argv)
 {
-    throw UsageError("clear is not available yet");
+    std::optional<ClearMode> mode;
+    std::filesystem::path db = HostDatabasePath();
+    bool backup = false;
+    bool yes = false;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--all" || arg == "--keep-intersections") {
+            const ClearMode m = arg == "--all" ? ClearMode::Entire : ClearMode::KeepIntersections;
+            if (mode && *mode != m)
+                throw UsageError("give only one of --all and --keep-intersections");
+            mode = m;
+        } else if (arg == "--db") {
+            if (i + 1 >= argc)
+                throw UsageError("--db needs a value");
+            db = PathFromUtf8(argv[++i]);
+        } else if (arg == "--backup") {
+            backup = true;
+        } else if (arg == "--yes") {
+            yes = true;
+        } else {
+            throw UsageError("unknown option " + arg);
+        }
+    }
+    if (!mode)
+        throw UsageError("clear needs --all or --keep-intersections");
+
+    TerminalDialog dialog([&](const std::string& question) { return question == kBackupQuestion ? backup : yes; });
+    switch (ClearNavaidTable(dialog, db, *mode)) {
+    case CommandResult::Completed:
+        return 0;
+    case CommandResult::Declined:
+        std::fputs("Nothing was changed; --yes answers the warning with Yes.\n", stderr);
+        return 1;
+    case CommandResult::Failed:
+        break;
+    }
+    return 1;
 }
 
 } // namespace pilvane::cli

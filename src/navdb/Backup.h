@@ -29,4 +29,27 @@ bool OfferBackup(UserDialog& ui, const std::filesystem::path& hostDb, std::strin
 // the result is for callers that report to a terminal.
 bool CompactHostDatabase(UserDialog& ui, const std::filesystem::path& hostDb);
 
+// The same with the final replace step given, so tests can make it fail.
+using FileReplacer = bool (*)(const std::filesystem::path& from, const std::filesystem::path& to, std::string& error);
+bool CompactHostDatabase(UserDialog& ui, const std::filesystem::path& hostDb, FileReplacer replace);
+
+// Busy pointer on for the life of the object, also when a step throws.
+class BusyPointer {
+public:
+    explicit BusyPointer(UserDialog& ui) : ui_(ui) { ui_.setBusy(true); }
+    ~BusyPointer() { restore(); }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+    void restore()
+    {
+        if (on_)
+            ui_.setBusy(false);
+        on_ = false;
+    }
+
+private:
+    UserDialog& ui_;
+    bool on_ = true;
+};
+
 } // namespace pilvane

@@ -216,9 +216,9 @@ bool Statement::columnIsNull(int col) const
     return sqlite3_column_type(stmt_, col) == SQLITE_NULL;
 }
 
-Transaction::Transaction(Database& db) : db_(db)
+Transaction::Transaction(Database& db, Mode mode) : db_(db)
 {
-    db_.exec("BEGIN IMMEDIATE");
+    db_.exec(mode == Exclusive ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE");
 }
 
 Transaction::~Transaction()

@@ -102,12 +102,13 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
-// BEGIN IMMEDIATE in the constructor, ROLLBACK in the destructor unless
-// committed. The write lock is taken at once, so a locked database fails
-// here rather than halfway through the work.
+// BEGIN IMMEDIATE (or EXCLUSIVE) in the constructor, ROLLBACK in the
+// destructor unless committed. The lock is taken at once, so a locked
+// database fails here rather than halfway through the work.
 class Transaction {
 public:
-    explicit Transaction(Database& db);
+    enum Mode { Immediate, Exclusive };
+    explicit Transaction(Database& db, Mode mode = Immediate);
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     ~Transaction();

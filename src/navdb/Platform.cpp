@@ -7,6 +7,7 @@
 #include <windows.h>
 #else
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -196,5 +197,76 @@ std::string PathToUtf8(const std::filesystem::path& path)
     const std::u8string u8 = path.u8string();
     return std::string(u8.begin(), u8.end());
 }
+
+} // namespace pilvane
+
+namespace pilvane {
+
+#ifdef _WIN32
+
+namespace {
+std::string windowsError(const char* what)
+{
+    return std::string(what) + " (Windows error " + std::to_string(GetLastError()) + ")";
+}
+} // namespace
+
+bool FlushFileToDisk(const std::filesystem::path& path, std::string& error)
+{
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        error = windowsError("cannot open file to flush");
+        return false;
+    }
+    const bool ok = FlushFileBuffers(h) != 0;
+    if (!ok)
+        error = windowsError("cannot flush file");
+    CloseHandle(h);
+    return ok;
+}
+
+bool ReplaceFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to, std::string& error)
+{
+    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        error = windowsError("cannot replace file");
+        return false;
+    }
+    return true;
+}
+
+#else
+
+bool FlushFileToDisk(const std::filesystem::path& path, std::string& error)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    const bool ok = ::fsync(fd) == 0;
+    if (!ok)
+        error = std::strerror(errno);
+    ::close(fd);
+    return ok;
+}
+
+bool ReplaceFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to, std::string& error)
+{
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    // Make the new name itself durable.
+    const std::filesystem::path folder = to.has_parent_path() ? to.parent_path() : std::filesystem::path(".");
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+#endif
 
 } // namespace pilvane

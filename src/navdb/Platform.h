@@ -54,3 +54,14 @@ std::filesystem::path PathFromUtf8(const std::string& text);
 std::string PathToUtf8(const std::filesystem::path& path);
 
 } // namespace pilvane
+
+namespace pilvane {
+
+// Forces a file's content to disk.
+bool FlushFileToDisk(const std::filesystem::path& path, std::string& error);
+
+// Puts `from` in the place of `to` in one step: at every instant `to` names
+// either the old file or the new one, never nothing.
+bool ReplaceFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to, std::string& error);
+
+} // namespace pilvane

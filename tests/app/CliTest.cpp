@@ -92,5 +92,26 @@ TEST_F(CliTest, FailuresGiveAMessageAndANonZeroStatus)
     EXPECT_EQ(run("--help").status, 0);
 }
 
+TEST_F(CliTest, ClearAnswersItsQuestionsFromFlags)
+{
+    ASSERT_EQ(run("scan --db " + quoted(db) + " " + quoted(dir / "a.bgl")).status, 0);
+
+    CliRun r = run("clear --all --db " + quoted(db));
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("[No]"), std::string::npos) << r.out;
+    EXPECT_EQ(test::CountRows(db), 3);
+
+    r = run("clear --keep-intersections --yes --backup --db " + quoted(db));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Action Completed!"), std::string::npos) << r.out;
+    EXPECT_EQ(test::CountRows(db), 0);
+    EXPECT_EQ(test::CountRows(dir / "kvfdb.bak"), 3);
+
+    r = run("clear --all --yes --db " + quoted(dir / "none.mdb"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Error in accessing database!"), std::string::npos) << r.out;
+    EXPECT_EQ(run("clear --yes --db " + quoted(db)).status, 2);
+}
+
 } // namespace
 } // namespace pilvane
