@@ -4,9 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform.h"
+
 #include <array>
 #include <cstdio>
+
+#ifdef _WIN32
+#define popen _popen
+#define pclose _pclose
+constexpr const char* kCli = "pilvane-cli.exe";
+#else
 #include <sys/wait.h>
+constexpr const char* kCli = "pilvane-cli";
+#endif
 
 namespace pilvane {
 namespace {
@@ -16,9 +26,20 @@ struct CliRun {
     std::string out; // standard output and standard error together
 };
 
+std::string quoted(const std::filesystem::path& p)
+{
+    return "\"" + p.string() + "\"";
+}
+
 CliRun run(const std::string& args)
 {
-    const std::string command = std::string(PILVANE_CLI) + " " + args + " 2>&1";
+    // The tool is built beside the tests' own folder.
+    const auto cli = ProgramFolder().parent_path() / "app" / kCli;
+    std::string command = quoted(cli) + " " + args + " 2>&1";
+#ifdef _WIN32
+    // cmd /c drops the first and the last quote of its command line.
+    command = "\"" + command + "\"";
+#endif
     FILE* pipe = popen(command.c_str(), "r");
     std::string out;
     std::array<char, 4096> buf;
@@ -26,12 +47,11 @@ CliRun run(const std::string& args)
     while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0)
         out.append(buf.data(), n);
     const int raw = pclose(pipe);
+#ifdef _WIN32
+    return {raw, out};
+#else
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out};
-}
-
-std::string quoted(const std::filesystem::path& p)
-{
-    return "'" + p.string() + "'";
+#endif
 }
 
 class CliTest : public ::testing::Test {

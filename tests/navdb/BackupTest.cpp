@@ -4,7 +4,10 @@
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 namespace pilvane {
 namespace {
@@ -142,8 +145,12 @@ TEST_F(BackupTest, EveryFailingStepLeavesTheDatabaseUsable)
 
 TEST_F(BackupTest, ReadOnlyFolderFailsCleanly)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows ignores the read-only attribute of folders";
+#else
     if (geteuid() == 0)
         GTEST_SKIP() << "permissions do not bind root";
+#endif
     deleteMostRows();
     std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
     EXPECT_FALSE(CompactHostDatabase(ui, db));

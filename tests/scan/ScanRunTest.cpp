@@ -140,7 +140,7 @@ TEST_F(ScanRunTest, MissingEntryEndsTheRunKeepingEarlierRows)
     const auto a = scenery("a.bgl", "A", 2);
     const auto c = scenery("c.bgl", "C", 2);
     std::filesystem::create_directory(dir / "folder.bgl");
-    scenery(".hidden.bgl", "H", 1);
+    test::MakeHidden(scenery(".hidden.bgl", "H", 1));
     const std::string missingCases[] = {(dir / "gone.bgl").string(), (dir / "folder.bgl").string(),
                                         (dir / ".hidden.bgl").string()};
     for (const std::string& missing : missingCases) {

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds SQLite for Windows from Debian's own source package of sqlite3:
+# the amalgamation is made natively, then compiled with MinGW-w64 into a
+# static library. Usage: tools/build-sqlite-mingw.sh DEST
+set -euo pipefail
+dest=$(realpath -m "${1:?usage: build-sqlite-mingw.sh DEST}")
+if [ -f "$dest/lib/libsqlite3.a" ] && [ -f "$dest/include/sqlite3.h" ]; then
+  exit 0
+fi
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+
+# apt-get source needs the deb-src lines, which a fresh machine lacks.
+if ! grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
+      $sudo tee /etc/apt/sources.list.d/pilvane-deb-src.sources >/dev/null
+  else
+    grep -E '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' |
+      $sudo tee /etc/apt/sources.list.d/pilvane-deb-src.list >/dev/null
+  fi
+  $sudo apt-get update -qq
+fi
+
+work="$dest/src"
+rm -rf "$work"
+mkdir -p "$work" "$dest/lib" "$dest/include"
+cd "$work"
+apt-get source -qq sqlite3 >/dev/null 2>&1 || apt-get source sqlite3
+srcdir=$(find "$work" -maxdepth 1 -type d -name 'sqlite3-*' | head -n 1)
+
+mkdir -p amalgamation
+cd amalgamation
+"$srcdir/configure" --disable-tcl >configure.log 2>&1
+make sqlite3.c >make.log 2>&1
+
+x86_64-w64-mingw32-gcc-posix -O2 -c sqlite3.c -o sqlite3.o \
+  -DSQLITE_THREADSAFE=1 -DSQLITE_ENABLE_COLUMN_METADATA -DSQLITE_DEFAULT_FOREIGN_KEYS=0
+x86_64-w64-mingw32-ar rcs "$dest/lib/libsqlite3.a" sqlite3.o
+cp sqlite3.h sqlite3ext.h "$dest/include/"
+echo "SQLite for Windows: $dest/lib/libsqlite3.a"

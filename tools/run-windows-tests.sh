@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Cross-builds the core, pilvane-cli, pilvane-hostdb and the core tests as
+# Windows programs with MinGW-w64, then runs the tests and a few end-to-end
+# runs of the headless tool under Wine, in a throw-away Wine prefix.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+tools/install-deps.sh
+packages=(g++-mingw-w64-x86-64-posix wine64 wine dpkg-dev tcl)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+fi
+
+deps=$PWD/build-win/deps
+tools/build-sqlite-mingw.sh "$deps"
+
+WINEPREFIX=$(mktemp -d /tmp/pilvane-wine-XXXXXX)
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$WINEPREFIX"
+}
+trap cleanup EXIT
+wineboot --init >/dev/null 2>&1 || true
+wineserver -p >/dev/null 2>&1 || true # keep one server for all the runs
+
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S . -B build-win -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+  -DPILVANE_BUILD_GUI=OFF -DPILVANE_BUILD_BENCH=OFF \
+  -DSQLite3_INCLUDE_DIR="$deps/include" -DSQLite3_LIBRARY="$deps/lib/libsqlite3.a" \
+  -DPILVANE_GTEST_SOURCE=/usr/src/googletest
+cmake --build build-win -j "$jobs"
+ctest --test-dir build-win --output-on-failure -j "$jobs"
+
+tools/windows-end-to-end.sh build-win
