@@ -1,11 +1,38 @@
 #include "ListFile.h"
 
+#include "Text.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 namespace pilvane {
+
+namespace {
+
+// List files hold paths in the system's 8-bit code page: Windows-1252 on
+// Windows, UTF-8 (the bytes of the path) elsewhere. Inside, paths are UTF-8.
+std::string fromListBytes(std::string line)
+{
+#ifdef _WIN32
+    return Cp1252ToUtf8(line);
+#else
+    return line;
+#endif
+}
+
+std::optional<std::string> toListBytes(const std::string& text)
+{
+#ifdef _WIN32
+    return Utf8ToCp1252(text);
+#else
+    return text;
+#endif
+}
+
+} // namespace
 
 std::vector<std::string> ParseListText(const std::string& bytes)
 {
@@ -41,6 +68,8 @@ ListFileResult ReadListFile(const std::filesystem::path& path)
         return result;
     }
     result.entries = ParseListText(bytes);
+    for (std::string& entry : result.entries)
+        entry = fromListBytes(std::move(entry));
     if (result.entries.size() > kMaxListEntries) {
         result.entries.resize(kMaxListEntries);
         result.ok = false;
@@ -57,7 +86,12 @@ bool WriteListFile(const std::filesystem::path& path, const std::vector<std::str
         return false;
     }
     for (const std::string& entry : entries) {
-        out << entry << "\r\n";
+        const std::optional<std::string> line = toListBytes(entry);
+        if (!line) {
+            error = "the path " + entry + " has characters a list file cannot hold";
+            return false;
+        }
+        out << *line << "\r\n";
         if (!out) {
             error = "write error";
             return false;

@@ -16,11 +16,13 @@ struct ListFileResult {
 };
 
 // A line ends at a carriage return (a line feed right after it is skipped)
-// or at the end of the file; a lone line feed belongs to the line.
+// or at the end of the file; a lone line feed belongs to the line. Entries
+// come back as UTF-8; on Windows the file's bytes are Windows-1252.
 ListFileResult ReadListFile(const std::filesystem::path& path);
 std::vector<std::string> ParseListText(const std::string& bytes);
 
 // Writes every entry followed by CR LF; an empty list makes an empty file.
+// On Windows a path that Windows-1252 cannot hold fails the write.
 bool WriteListFile(const std::filesystem::path& path, const std::vector<std::string>& entries, std::string& error);
 
 } // namespace pilvane

@@ -50,6 +50,21 @@ TEST(ListFile, WriteIsByteExactAndReadsBack)
     EXPECT_EQ(ReadListFile(dir / "b.lst").entries, doubled);
 }
 
+TEST(ListFile, PathsAreStoredInTheSystemCodePage)
+{
+    test::TempDir dir;
+    const std::string utf8 = "C:\\SC\xC3\x89NERY\\\xE2\x82\xAC.BGL"; // É and the euro sign
+    std::string error;
+    ASSERT_TRUE(WriteListFile(dir / "a.lst", {utf8}, error)) << error;
+#ifdef _WIN32
+    EXPECT_EQ(test::ReadBytes(dir / "a.lst"), "C:\\SC\xC9NERY\\\x80.BGL\r\n");
+    EXPECT_FALSE(WriteListFile(dir / "b.lst", {"C:\\\xE6\x9D\xB1.BGL"}, error)) << "no place in Windows-1252";
+#else
+    EXPECT_EQ(test::ReadBytes(dir / "a.lst"), utf8 + "\r\n");
+#endif
+    EXPECT_EQ(ReadListFile(dir / "a.lst").entries, std::vector<std::string>{utf8});
+}
+
 TEST(ListFile, FailuresAreReported)
 {
     test::TempDir dir;
