@@ -1,8 +1,10 @@
 // Headless front end: runs the program's bulk commands from a terminal.
 #include "CliCommon.h"
+#include "Platform.h"
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -45,9 +47,17 @@ int usageError(const std::string& text)
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int rawArgc, char** rawArgv)
 {
     using namespace pilvane::cli;
+    // The commands take UTF-8 arguments on every platform.
+    std::vector<std::string> args = pilvane::Utf8Arguments(rawArgc, rawArgv);
+    std::vector<char*> pointers;
+    for (std::string& a : args)
+        pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    const int argc = static_cast<int>(args.size());
+    char** argv = pointers.data();
     if (argc < 2)
         return usageError("no command given");
     const std::string command = argv[1];

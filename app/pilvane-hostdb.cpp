@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -22,8 +23,14 @@ int usage(FILE* out)
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int rawArgc, char** rawArgv)
 {
+    const std::vector<std::string> args = pilvane::Utf8Arguments(rawArgc, rawArgv);
+    const int argc = static_cast<int>(args.size());
+    std::vector<const char*> pointers;
+    for (const std::string& a : args)
+        pointers.push_back(a.c_str());
+    const char* const* argv = pointers.data();
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
         return usage(stdout);
     if (argc != 3 || std::strcmp(argv[1], "create") != 0)

@@ -270,3 +270,27 @@ bool ReplaceFileAtomically(const std::filesystem::path& from, const std::filesys
 #endif
 
 } // namespace pilvane
+
+#ifdef _WIN32
+#include <shellapi.h>
+#endif
+
+namespace pilvane {
+
+std::vector<std::string> Utf8Arguments(int argc, char** argv)
+{
+#ifdef _WIN32
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide) {
+        std::vector<std::string> out;
+        for (int i = 0; i < count; ++i)
+            out.push_back(PathToUtf8(std::filesystem::path(wide[i])));
+        LocalFree(wide);
+        return out;
+    }
+#endif
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+} // namespace pilvane

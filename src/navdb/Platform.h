@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace pilvane {
 
@@ -63,5 +64,13 @@ bool FlushFileToDisk(const std::filesystem::path& path, std::string& error);
 // Puts `from` in the place of `to` in one step: at every instant `to` names
 // either the old file or the new one, never nothing.
 bool ReplaceFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to, std::string& error);
+
+} // namespace pilvane
+
+namespace pilvane {
+
+// The program's arguments as UTF-8 (on Windows read again from the wide
+// command line, since argv holds them in the ANSI code page).
+std::vector<std::string> Utf8Arguments(int argc, char** argv);
 
 } // namespace pilvane
