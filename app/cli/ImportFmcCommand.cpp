@@ -1,11 +1,64 @@
 // pilvane-cli import-fmc: the FMC data import without its button.
+#include "Backup.h"
 #include "CliCommon.h"
+#include "FmcImport.h"
+#include "NavaidWriter.h"
+#include "Platform.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
 
 namespace pilvane::cli {
 
-int RunImportFmc(int, char**)
+int RunImportFmc(int argc, char** argv)
 {
-    throw UsageError("import-fmc is not available yet");
+    std::filesystem::path db = HostDatabasePath();
+    std::optional<std::filesystem::path> folder;
+    bool backup = false, yes = false;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](const char* option) -> std::string {
+            if (i + 1 >= argc)
+                throw UsageError(std::string(option) + " needs a value");
+            return argv[++i];
+        };
+        if (arg == "--db")
+            db = PathFromUtf8(value("--db"));
+        else if (arg == "--folder")
+            folder = PathFromUtf8(value("--folder"));
+        else if (arg == "--backup")
+            backup = true;
+        else if (arg == "--yes")
+            yes = true;
+        else
+            throw UsageError("unknown argument " + arg + " for import-fmc");
+    }
+    if (folder && folder->empty())
+        throw UsageError("--folder needs a folder");
+
+    // The backup question is answered by --backup, the warning by --yes.
+    TerminalDialog dialog([&](const std::string& question) { return question == kBackupQuestion ? backup : yes; });
+    SimFolderLookup lookup = [](UserDialog& ui) { return FindSimFolder(ui); };
+    if (folder) {
+        // Names typed on the command line count from the current folder.
+        const std::filesystem::path given = std::filesystem::absolute(*folder);
+        lookup = [given](UserDialog&) { return SimFolderAt(given); };
+    }
+    const FmcImportOutcome outcome = RunFmcImport(dialog, db, lookup);
+    switch (outcome.result) {
+    case CommandResult::Completed:
+        return 0;
+    case CommandResult::Declined:
+        std::fputs("pilvane-cli: nothing was changed; --yes answers Yes to the warning.\n", stderr);
+        return 1;
+    case CommandResult::Failed:
+        if (!outcome.detail.empty())
+            std::fprintf(stderr, "Details: %s\n", outcome.detail.c_str());
+        return 1;
+    }
+    return 1;
 }
 
 } // namespace pilvane::cli

@@ -1,10 +1,198 @@
 #include "FmcImport.h"
 
+#include "Backup.h"
+#include "NavaidWriter.h"
+#include "Platform.h"
+#include "Text.h"
+
+#include <cmath>
+
 namespace pilvane {
 
-CommandResult ImportFmcData(UserDialog&, const std::filesystem::path&)
+namespace {
+
+namespace fs = std::filesystem;
+
+// The page cache of the import's connection; the default one spills to disk
+// halfway through a large file.
+constexpr int kPageCacheKiB = 16 * 1024;
+
+constexpr const char* kInsertSql =
+    "INSERT INTO WPS (Name, \"Group\", Type, NS, WE, Lat, Lon, Frequency) VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
+
+std::string_view trimmedBlanks(std::string_view s)
 {
-    return CommandResult::Failed; // being written
+    const size_t first = s.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+// Reads one data file line by line; parse decides what each line is.
+template <class Parse, class Add>
+void readDataFile(const fs::path& path, FmcReplaceResult& result, Parse parse, Add add)
+{
+    const std::string where = PathToUtf8(path);
+    FmcLineReader reader;
+    std::string error;
+    if (!reader.open(path, error))
+        throw FmcImportError("cannot open " + where + ": " + error);
+    FmcEntry entry;
+    std::string_view line;
+    int64_t number = 0;
+    const auto nextLine = [&] {
+        try {
+            return reader.next(line);
+        } catch (const std::runtime_error& e) {
+            throw FmcImportError("cannot read " + where + ": " + e.what());
+        }
+    };
+    while (nextLine()) {
+        ++number;
+        const FmcParse parsed = parse(line, entry);
+        if (parsed == FmcParse::PassedOver) {
+            ++result.passedOver;
+            continue;
+        }
+        if (parsed != FmcParse::Usable)
+            throw FmcImportError(where + ", line " + std::to_string(number) + ": " + FmcParseText(parsed));
+        add(entry);
+    }
+}
+
+} // namespace
+
+FmcRowWriter::FmcRowWriter(Database& db) : db_(db), insert_(db.prepare(kInsertSql))
+{
+    // Bindings stay from row to row.
+    insert_.bind(2, std::string_view(kFmcGroup));
+    insert_.bind(8, std::string_view("0"));
+}
+
+void FmcRowWriter::AddFmcAirport(const FmcEntry& entry)
+{
+    store(entry, "A");
+}
+
+void FmcRowWriter::AddFmcNavaid(const FmcEntry& entry)
+{
+    store(entry, entry.typeLetter == "I" ? std::string_view("W") : std::string_view(entry.typeLetter));
+}
+
+void FmcRowWriter::store(const FmcEntry& entry, std::string_view type)
+{
+    std::optional<DbError> refused;
+    try {
+        insert_.bind(1, Cp1252ToUtf8(trimmedBlanks(entry.name)));
+        insert_.bind(3, Cp1252ToUtf8(type));
+        insert_.bind(4, int64_t{entry.latHemisphere == "S" ? 0 : -1});
+        insert_.bind(5, int64_t{entry.lonHemisphere == "W" ? -1 : 0});
+        insert_.bind(6, FormatCoordinate(std::fabs(entry.latitude), 2));
+        insert_.bind(7, FormatCoordinate(std::fabs(entry.longitude), 3));
+        refused = insert_.tryExecute();
+    } catch (const DbError& e) {
+        insert_.reset();
+        refused = e;
+    }
+    if (!refused) {
+        ++added_;
+        return;
+    }
+    // Disk full and I/O errors can make the engine roll the whole
+    // transaction back; the rows before are gone, so the import must end.
+    if (!db_.inTransaction())
+        throw FmcImportError(std::string("the database dropped the import: ") + refused->what());
+    ++refused_;
+}
+
+FmcReplaceResult ReplaceWithFmcData(const std::filesystem::path& hostDb, const SimFolder& folder)
+{
+    FmcReplaceResult result;
+    try {
+        if (folder.empty())
+            throw FmcImportError("no Flight Simulator folder");
+        Database db = Database::open(hostDb);
+        db.setCacheSize(kPageCacheKiB);
+        {
+            // One transaction for the deletion and every row: a failure
+            // anywhere leaves the old table in place.
+            Transaction transaction(db);
+            db.exec("DELETE FROM WPS");
+            FmcRowWriter writer(db);
+            readDataFile(folder.airdata, result, ParseFmcAirport,
+                         [&](const FmcEntry& entry) { writer.AddFmcAirport(entry); });
+            readDataFile(folder.navdata, result, ParseFmcNavaid,
+                         [&](const FmcEntry& entry) { writer.AddFmcNavaid(entry); });
+            transaction.commit();
+            result.added = writer.added();
+            result.refused = writer.refused();
+        }
+        db.close();
+        result.ok = true;
+    } catch (const std::exception& e) {
+        result = FmcReplaceResult{};
+        result.detail = e.what();
+    }
+    return result;
+}
+
+FmcImportOutcome RunFmcImport(UserDialog& ui, const std::filesystem::path& hostDb, const SimFolderLookup& lookup)
+{
+    if (!ui.question(kFmcWarning))
+        return {CommandResult::Declined, {}};
+
+    std::string detail;
+    try {
+        std::string backupError;
+        if (!OfferBackup(ui, hostDb, &backupError))
+            detail = "the backup copy failed" + (backupError.empty() ? "" : ": " + backupError);
+    } catch (const std::exception& e) {
+        detail = std::string("the backup copy failed: ") + e.what();
+    }
+    // Nothing touches the database after a backup the user asked for failed.
+    if (!detail.empty()) {
+        ui.message(kFmcErrorMessage);
+        return {CommandResult::Failed, detail};
+    }
+
+    ui.message(kFmcProceedMessage);
+    BusyPointer busy(ui);
+    try {
+        const SimFolder folder = lookup(ui);
+        if (folder.empty()) {
+            detail = folder.detail.empty() ? "no Flight Simulator folder" : folder.detail;
+        } else {
+            const FmcReplaceResult replaced = ReplaceWithFmcData(hostDb, folder);
+            if (!replaced.ok)
+                detail = replaced.detail;
+        }
+    } catch (const std::exception& e) {
+        detail = e.what();
+        if (detail.empty())
+            detail = "unknown failure";
+    }
+    // The failure path: files and database are already closed and the work
+    // rolled back; the message comes before the pointer is restored.
+    if (!detail.empty()) {
+        ui.message(kFmcErrorMessage);
+        busy.restore();
+        return {CommandResult::Failed, detail};
+    }
+
+    CompactHostDatabase(ui, hostDb);
+    busy.restore();
+    ui.message(kFmcDoneMessage);
+    return {CommandResult::Completed, {}};
+}
+
+CommandResult ImportFmcData(UserDialog& ui, const std::filesystem::path& hostDb)
+{
+    return RunFmcImport(ui, hostDb, [](UserDialog& dialog) { return FindSimFolder(dialog); }).result;
+}
+
+CommandResult ImportFmcData(UserDialog& ui, const std::filesystem::path& hostDb, const std::filesystem::path& folder)
+{
+    return RunFmcImport(ui, hostDb, [&](UserDialog&) { return SimFolderAt(folder); }).result;
 }
 
 } // namespace pilvane

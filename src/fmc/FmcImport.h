@@ -2,13 +2,90 @@
 // navdata.fmc from the Flight Simulator folder.
 #pragma once
 
+#include "Find98.h"
+#include "FmcLine.h"
+#include "HostDb.h"
 #include "UserDialog.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
 
 namespace pilvane {
 
+inline constexpr const char* kFmcWarning =
+    "Important! If you are adding entries from the Halvard Simulations database all previous entries will be "
+    "removed. Are you sure you want to continue?";
+inline constexpr const char* kFmcProceedMessage =
+    "We are about to proceed with the database update. This can take a few minutes. Please do not disturb the "
+    "Pilvane screen during this process.";
+inline constexpr const char* kFmcErrorMessage = "Error adding to database.";
+inline constexpr const char* kFmcDoneMessage = "Database has been updated!";
+// The Group of every row the import writes.
+inline constexpr const char* kFmcGroup = "Halvard";
+
+// A failure that ends the import; the table is left as it was.
+class FmcImportError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Adds FMC rows to WPS through an open database, inside the caller's
+// transaction. A row the table refuses (a duplicate key or any other
+// refusal of the row) is dropped quietly; FmcImportError is raised only when
+// the engine has dropped the whole transaction, since going on would then
+// write rows outside it.
+class FmcRowWriter {
+public:
+    explicit FmcRowWriter(Database& db);
+
+    void AddFmcAirport(const FmcEntry& entry); // Type "A"
+    void AddFmcNavaid(const FmcEntry& entry);  // Type: the type letter, "I" written as "W"
+
+    int64_t added() const { return added_; }
+    int64_t refused() const { return refused_; }
+
+private:
+    void store(const FmcEntry& entry, std::string_view type);
+
+    Database& db_;
+    Statement insert_;
+    int64_t added_ = 0;
+    int64_t refused_ = 0;
+};
+
+struct FmcReplaceResult {
+    bool ok = false;
+    std::string detail; // what went wrong
+    int64_t added = 0, refused = 0, passedOver = 0;
+};
+
+// The database work of the import in one transaction: deletes every row of
+// WPS, then adds a row for every usable line of airdata.fmc and navdata.fmc.
+// Any failure (a database or data file that will not open, a malformed line,
+// a field that is not a number) rolls everything back, so the table is left
+// exactly as it was. Shows nothing.
+FmcReplaceResult ReplaceWithFmcData(const std::filesystem::path& hostDb, const SimFolder& folder);
+
+// How the command finds the folder; it shows its own message on failure.
+using SimFolderLookup = std::function<SimFolder(UserDialog&)>;
+
+struct FmcImportOutcome {
+    CommandResult result = CommandResult::Failed;
+    std::string detail; // why it failed, for a terminal or a log
+};
+
+// The whole command: warning, backup offer, notice, busy pointer, lookup,
+// replacement, compaction, closing message. A backup copy that the user
+// asked for and that failed ends the command before the database is touched.
+FmcImportOutcome RunFmcImport(UserDialog& ui, const std::filesystem::path& hostDb, const SimFolderLookup& lookup);
+
 // The whole "Add to Database" command, with the folder looked up.
 CommandResult ImportFmcData(UserDialog& ui, const std::filesystem::path& hostDb);
+
+// The same with the folder given instead of looked up.
+CommandResult ImportFmcData(UserDialog& ui, const std::filesystem::path& hostDb, const std::filesystem::path& folder);
 
 } // namespace pilvane

@@ -1,0 +1,103 @@
+#include "Find98.h"
+
+#include "FmcPlatform.h"
+#include "Platform.h"
+#include "WineRegistry.h"
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace pilvane {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Where a file named by a Windows path text lies on this machine.
+using Resolver = std::function<std::optional<fs::path>(const std::string& windowsPath)>;
+
+SimFolder failed(UserDialog& ui, std::string detail)
+{
+    SimFolder folder;
+    folder.detail = std::move(detail);
+    ui.message(kSimFolderMessage);
+    return folder;
+}
+
+// The folder text is accepted only when both data files are there, tested
+// on exactly the folder text, a backslash and the file name.
+SimFolder withBothFiles(UserDialog& ui, const std::string& text, const Resolver& resolve)
+{
+    SimFolder folder;
+    folder.text = text;
+    const std::pair<const char*, fs::path*> files[] = {{kNavdataFileName, &folder.navdata},
+                                                       {kAirdataFileName, &folder.airdata}};
+    for (const auto& [name, path] : files) {
+        const std::string windowsPath = text + "\\" + name;
+        const std::optional<fs::path> found = resolve(windowsPath);
+        if (!found || !IsPlainFile(*found))
+            return failed(ui, "there is no file " + windowsPath);
+        *path = *found;
+    }
+    return folder;
+}
+
+} // namespace
+
+SimFolder FindSimFolder(UserDialog& ui)
+{
+    std::string detail;
+#ifdef _WIN32
+    const std::optional<std::string> text = ReadSimFolderRegistryValue(detail);
+    if (!text)
+        return failed(ui, detail);
+    return withBothFiles(ui, *text, [](const std::string& p) { return std::optional<fs::path>(PathFromUtf8(p)); });
+#else
+    const std::optional<fs::path> prefix = DefaultWinePrefix(detail);
+    if (!prefix)
+        return failed(ui, detail);
+    return FindSimFolderInWinePrefix(ui, *prefix);
+#endif
+}
+
+SimFolder FindSimFolderInWinePrefix(UserDialog& ui, const std::filesystem::path& prefix)
+{
+    // A 64-bit prefix keeps the keys of 32-bit programs such as the
+    // simulator under Wow6432Node; a 32-bit prefix has only the plain key.
+    const std::vector<std::string> keys = {
+        "Software\\Wow6432Node\\Microsoft\\Microsoft Games\\Flight Simulator\\6.1",
+        kSimFolderKey,
+    };
+    std::string detail;
+    const std::optional<std::u32string> value =
+        ReadWineRegistryValue(prefix / "system.reg", keys, kSimFolderValueName, &detail);
+    if (!value)
+        return failed(ui, detail);
+    // The same limits as the 250-byte buffer: the text and its NUL must fit.
+    const size_t n = value->size();
+    if (n > kSimFolderBufferBytes)
+        return failed(ui, "the value \"Path\" is " + std::to_string(n - 1) + " characters long; at most " +
+                              std::to_string(kSimFolderBufferBytes - 1) + " fit");
+    if (n <= 1)
+        return failed(ui, "the value \"Path\" is empty");
+    const std::u32string_view text = std::u32string_view(*value).substr(0, n - 1);
+    if (text.find(U'\0') != std::u32string_view::npos)
+        return failed(ui, "the value \"Path\" holds a NUL character");
+    return withBothFiles(ui, ToUtf8(text), [&](const std::string& p) { return ResolveWinePath(prefix, p); });
+}
+
+SimFolder SimFolderAt(const std::filesystem::path& folder)
+{
+    SimFolder result;
+    if (folder.empty()) {
+        result.detail = "no folder given";
+        return result;
+    }
+    result.text = PathToUtf8(folder);
+    result.airdata = FindNameNoCase(folder, kAirdataFileName).value_or(folder / kAirdataFileName);
+    result.navdata = FindNameNoCase(folder, kNavdataFileName).value_or(folder / kNavdataFileName);
+    return result;
+}
+
+} // namespace pilvane

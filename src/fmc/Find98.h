@@ -1,0 +1,50 @@
+// The Flight Simulator folder lookup: the registry's "Path" value of
+// Flight Simulator 6.1, accepted when the folder holds both FMC data files.
+#pragma once
+
+#include "UserDialog.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+namespace pilvane {
+
+inline constexpr const char* kSimFolderMessage =
+    "We attempted to locate your Flight Simulator folder and could not make the connection.  This most likely means "
+    "that the Registry entry for Flight Simulator is invalid, possibly because you moved Flight Simulator from one "
+    "location to another. Your Flight Simulator folder may also be missing the Airdata.fmc or Navdata.fmc files.";
+
+// Under HKEY_LOCAL_MACHINE.
+inline constexpr const char* kSimFolderKey = "SOFTWARE\\Microsoft\\Microsoft Games\\Flight Simulator\\6.1";
+inline constexpr const char* kSimFolderValueName = "Path";
+// The read buffer: a value of up to 249 characters and its terminating NUL.
+inline constexpr std::size_t kSimFolderBufferBytes = 250;
+
+inline constexpr const char* kAirdataFileName = "airdata.fmc";
+inline constexpr const char* kNavdataFileName = "navdata.fmc";
+
+struct SimFolder {
+    std::string text; // the folder exactly as stored (UTF-8); empty after a failed lookup
+    std::filesystem::path airdata; // where the two data files are read
+    std::filesystem::path navdata;
+    std::string detail; // why a lookup failed, for a terminal or a log
+
+    bool empty() const { return text.empty(); }
+};
+
+// Looks the folder up afresh in the platform's registry: on Windows the
+// registry itself, elsewhere the system.reg of the Wine prefix named by
+// WINEPREFIX, else ~/.wine. On failure shows kSimFolderMessage and returns
+// an empty SimFolder.
+SimFolder FindSimFolder(UserDialog& ui);
+
+// The same lookup in a given Wine prefix. The value's Windows path is
+// followed through the prefix's drive links with letter case ignored.
+SimFolder FindSimFolderInWinePrefix(UserDialog& ui, const std::filesystem::path& prefix);
+
+// A folder given directly (no registry, no message); the two file names are
+// matched with letter case ignored. An empty path gives an empty SimFolder.
+SimFolder SimFolderAt(const std::filesystem::path& folder);
+
+} // namespace pilvane

@@ -1,0 +1,126 @@
+// pilvane-cli import-fmc as a user runs it: exit status, messages, table.
+#include "Find98.h"
+#include "FmcImport.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <sys/wait.h>
+
+namespace pilvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CliRun {
+    int status;
+    std::string out; // standard output and standard error together
+};
+
+CliRun RunCli(const std::string& args, const std::string& environment = "")
+{
+    const std::string command = environment + " " + std::string(PILVANE_CLI) + " " + args + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0)
+        out.append(buf.data(), n);
+    const int raw = pclose(pipe);
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out};
+}
+
+std::string Quoted(const fs::path& p)
+{
+    return "'" + p.string() + "'";
+}
+
+bool Says(const CliRun& r, const std::string& text)
+{
+    return r.out.find(text) != std::string::npos;
+}
+
+class ImportFmcCliTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::MakeHostDb(db);
+        Database d = Database::open(db);
+        d.exec("INSERT INTO WPS (Name, Type, Lat, Lon) VALUES ('OLD', 'A', '1', '1')");
+        d.close();
+        fs::create_directories(prefix / "dosdevices");
+        fs::create_directories(prefix / "drive_c" / "FS2000");
+        fs::create_directory_symlink("../drive_c", prefix / "dosdevices" / "c:");
+        test::WriteBytes(prefix / "system.reg",
+                         "WINE REGISTRY Version 2\n\n[Software\\\\Microsoft\\\\Microsoft Games\\\\Flight Simulator\\\\6.1] 1\n"
+                         "\"Path\"=\"C:\\\\FS2000\"\n");
+        writeFiles("AAA x N 1 0 E 2 0 \r\n", "CCC VOR N 5 0 E 6 0\r\n");
+    }
+
+    void writeFiles(const std::string& airdata, const std::string& navdata)
+    {
+        test::WriteBytes(fmc / "airdata.fmc", airdata);
+        test::WriteBytes(fmc / "navdata.fmc", navdata);
+    }
+
+    std::string dbArg() const { return "import-fmc --db " + Quoted(db); }
+
+    test::TempDir dir;
+    fs::path db = dir / "kvfdb.mdb";
+    fs::path prefix = dir / "prefix";
+    fs::path fmc = prefix / "drive_c" / "FS2000";
+};
+
+TEST_F(ImportFmcCliTest, ImportsFromTheGivenFolderOrTheWinePrefix)
+{
+    CliRun r = RunCli(dbArg() + " --folder " + Quoted(fmc) + " --yes");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(Says(r, kFmcProceedMessage)) << r.out;
+    EXPECT_TRUE(Says(r, kFmcDoneMessage)) << r.out;
+    EXPECT_EQ(test::CountRows(db), 2);
+
+    writeFiles("AAA x N 1 0 E 2 0 \r\nBBB x N 1 0 E 2 0 \r\n", "CCC VOR N 5 0 E 6 0\r\n");
+    r = RunCli(dbArg() + " --yes --backup", "WINEPREFIX=" + Quoted(prefix));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(test::CountRows(db), 3);
+    EXPECT_EQ(test::CountRows(dir / "kvfdb.bak"), 2);
+}
+
+TEST_F(ImportFmcCliTest, FailuresAndRefusalsGiveANonZeroStatusAndKeepTheTable)
+{
+    struct Case {
+        const char* what;
+        std::string args, environment;
+        int status;
+        std::vector<std::string> says;
+    };
+    const fs::path nowhere = dir / "nowhere";
+    const Case cases[] = {
+        {"warning not answered", dbArg() + " --folder " + Quoted(fmc), "", 1, {kFmcWarning, "--yes"}},
+        {"no registry entry", dbArg() + " --yes", "WINEPREFIX=" + Quoted(nowhere), 1,
+         {kSimFolderMessage, kFmcErrorMessage, "Details:"}},
+        {"folder without the files", dbArg() + " --yes --folder " + Quoted(nowhere), "", 1, {kFmcErrorMessage}},
+        {"unknown option", dbArg() + " --frobnicate", "", 2, {"--frobnicate"}},
+        {"option without its value", dbArg() + " --folder", "", 2, {"--folder needs a value"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CliRun r = RunCli(c.args, c.environment);
+        EXPECT_EQ(r.status, c.status) << r.out;
+        for (const std::string& text : c.says)
+            EXPECT_TRUE(Says(r, text)) << text << "\n" << r.out;
+        EXPECT_FALSE(Says(r, kFmcDoneMessage)) << r.out;
+        EXPECT_EQ(test::CountRows(db), 1);
+    }
+
+    writeFiles("AAA x N 1 0 E 2 0 \r\nBAD x N 1 0 E 2 0\r\n", "");
+    const CliRun r = RunCli(dbArg() + " --yes --folder " + Quoted(fmc));
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(Says(r, "airdata.fmc, line 2")) << r.out;
+    EXPECT_EQ(test::CountRows(db), 1);
+}
+
+} // namespace
+} // namespace pilvane
