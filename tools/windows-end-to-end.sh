@@ -67,7 +67,7 @@ check "database usable after a failed compaction" test "$(rows)" -eq 0
 check "stale work file is kept" grep -q stale "$root/kvfnew.mdb"
 rm -f "$root/kvfnew.mdb"
 
-if [ -x "$(dirname "$0")/windows-end-to-end-fmc.sh" ]; then
+if [ -f "$(dirname "$0")/windows-end-to-end-fmc.sh" ]; then
   source "$(dirname "$0")/windows-end-to-end-fmc.sh"
 fi
 
