@@ -28,7 +28,7 @@ struct CliRun {
 
 std::string quoted(const std::filesystem::path& p)
 {
-    return "\"" + p.string() + "\"";
+    return std::string("\"").append(p.string()).append("\"");
 }
 
 CliRun run(const std::string& args)

@@ -133,7 +133,7 @@ ByteWriter vorFile(int lo, int hi, std::initializer_list<int> channels, int32_t 
         const int slot = v + (ch - lo) * 5;
         w.u8(slot, 0x01).i32(slot + 1, at);
         w.u8(v + at, 0x15).i32(v + at + 5, at + 10);
-        w.u8(v + at + 10, 0x04).text(v + at + 25, "V" + std::to_string(ch), 5).text(v + at + 30, "VOR", 24);
+        w.u8(v + at + 10, 0x04).text(v + at + 25, std::string("V").append(std::to_string(ch)), 5).text(v + at + 30, "VOR", 24);
         at += 10 + 44 + 1;
     }
     return w;
