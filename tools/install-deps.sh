@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Pilvane needs to build and test. Safe to run
-# again: it only asks apt for what is missing.
+# Installs the Debian packages Pilvane needs to build and test, and what the
+# screenshots need (a virtual X display, a window manager, xdotool and
+# ImageMagick). Safe to run again: it only asks apt for what is missing.
 set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config
   libsqlite3-dev sqlite3
   libgtest-dev
+  qt6-base-dev
+  xvfb xauth x11-utils imagemagick xdotool openbox
 )
 
 missing=()

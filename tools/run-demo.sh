@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Pilvane and scans the demo scenery folder
-# into a fresh demo copy of the Corvath database.
+# Installs what is missing, builds Pilvane and opens it on the demo scenery
+# folder, beside a fresh demo copy of the Corvath database. Without a
+# display it says so and scans the demo folder with the headless tool.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,5 +18,19 @@ fi
 rm -f "$demo/kvfdb.mdb"
 build/app/pilvane-hostdb create "$demo/kvfdb.mdb" >/dev/null
 
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  cmake --build build -j "$jobs" --target pilvane
+  # Pilvane only runs beside its database, so the demo gets its own copy.
+  cp build/app/gui/pilvane "$demo/pilvane"
+  echo "Opening Pilvane beside $demo/kvfdb.mdb, browsing $demo/scenery."
+  echo "Press \"Load List File\" and choose $demo/scenery/scenery.lst (or \"Add Dir\"), then \"Scan\"."
+  # "Add to Database" finds the demo FMC files through a demo Wine prefix.
+  WINEPREFIX=$(tools/make-demo-wineprefix.sh)
+  export WINEPREFIX
+  cd "$demo/scenery"
+  exec ../pilvane
+fi
+
+echo "No display found (DISPLAY and WAYLAND_DISPLAY are not set): running the headless scan instead."
 echo "Scanning $(wc -l < "$demo/scenery/scenery.lst") scenery files into $demo/kvfdb.mdb"
 build/app/pilvane-cli scan --db "$demo/kvfdb.mdb" --list "$demo/scenery/scenery.lst"

@@ -1,0 +1,236 @@
+#include "Browser.h"
+
+#include "FolderReader.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QStorageInfo>
+#include <QStyle>
+
+#include <algorithm>
+
+namespace pilvane::ui {
+
+namespace {
+
+constexpr int kPathRole = Qt::UserRole;
+
+bool nameLess(const QString& a, const QString& b)
+{
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+}
+
+// True when path lies in root or below it.
+bool isBelow(const QString& path, const QString& root)
+{
+    if (path.compare(root, Qt::CaseSensitivity(QDir::separator() == QLatin1Char('\\') ? Qt::CaseInsensitive
+                                                                                        : Qt::CaseSensitive)) == 0)
+        return true;
+    QString prefix = root;
+    if (!prefix.endsWith(Separator()))
+        prefix += Separator();
+    return path.startsWith(prefix, QDir::separator() == QLatin1Char('\\') ? Qt::CaseInsensitive : Qt::CaseSensitive);
+}
+
+} // namespace
+
+QChar Separator()
+{
+    return QDir::separator();
+}
+
+QString NativePath(const QString& path)
+{
+    return QDir::toNativeSeparators(QDir::cleanPath(QDir::fromNativeSeparators(path)));
+}
+
+// ---- drives -------------------------------------------------------------
+
+DriveList::DriveList(QWidget* parent) : QComboBox(parent)
+{
+    connect(this, &QComboBox::currentIndexChanged, this, [this](int) {
+        previous_ = current_;
+        current_ = drive();
+        emit driveChanged();
+    });
+}
+
+QStringList DriveList::MountedDrives()
+{
+    QStringList roots;
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        if (!volume.isValid() || !volume.isReady() || !QFileInfo(volume.rootPath()).isDir())
+            continue;
+        const QString root = NativePath(volume.rootPath());
+        if (!roots.contains(root))
+            roots << root;
+    }
+    const QString top = NativePath(QDir::rootPath());
+    std::sort(roots.begin(), roots.end(), [&](const QString& a, const QString& b) {
+        if ((a == top) != (b == top))
+            return a == top;
+        return nameLess(a, b);
+    });
+    if (roots.isEmpty())
+        roots << top;
+    return roots;
+}
+
+void DriveList::setDrives(const QStringList& roots)
+{
+    const QSignalBlocker quiet(this);
+    clear();
+    addItems(roots);
+    current_ = previous_ = drive();
+}
+
+QString DriveList::drive() const
+{
+    return currentText();
+}
+
+void DriveList::showDriveOf(const QString& path)
+{
+    const QString p = NativePath(path);
+    int best = -1;
+    for (int i = 0; i < count(); ++i)
+        if (isBelow(p, itemText(i)) && (best < 0 || itemText(i).size() > itemText(best).size()))
+            best = i;
+    const QSignalBlocker quiet(this);
+    if (best < 0) {
+        addItem(NativePath(QDir(p).rootPath()));
+        best = count() - 1;
+    }
+    setCurrentIndex(best);
+    current_ = previous_ = drive();
+}
+
+void DriveList::revert()
+{
+    const QSignalBlocker quiet(this);
+    setCurrentIndex(findText(previous_));
+    current_ = previous_;
+}
+
+// ---- folders ------------------------------------------------------------
+
+FolderList::FolderList(QWidget* parent) : QTreeWidget(parent)
+{
+    setHeaderHidden(true);
+    setColumnCount(1);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setExpandsOnDoubleClick(false);
+    setIndentation(10);
+    setStyleSheet(QStringLiteral("QTreeView::branch { image: none; border-image: none; }"));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) { openItem(item); });
+}
+
+bool FolderList::setPath(const QString& path, const QString& root, QString& error)
+{
+    const QString p = NativePath(path);
+    QString r = NativePath(root.isEmpty() ? QDir(p).rootPath() : root);
+    if (!isBelow(p, r))
+        r = NativePath(QDir(p).rootPath());
+
+    QStringList subFolders;
+    FolderReader reader;
+    if (!reader.open(p, error))
+        return false;
+    FolderEntry entry;
+    while (reader.next(entry, error))
+        if (entry.folder && !entry.hidden)
+            subFolders << entry.name;
+    if (!error.isEmpty())
+        return false;
+    std::sort(subFolders.begin(), subFolders.end(), nameLess);
+
+    clear();
+    const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    auto* item = new QTreeWidgetItem(this, QStringList(r));
+    item->setData(0, kPathRole, r);
+    item->setIcon(0, open);
+    QString at = r;
+    const QString rest = p.mid(r.size());
+    for (const QString& part : rest.split(Separator(), Qt::SkipEmptyParts)) {
+        if (!at.endsWith(Separator()))
+            at += Separator();
+        at += part;
+        auto* child = new QTreeWidgetItem(item, QStringList(part));
+        child->setData(0, kPathRole, at);
+        child->setIcon(0, open);
+        item = child;
+    }
+    QTreeWidgetItem* current = item;
+    for (const QString& name : subFolders) {
+        auto* child = new QTreeWidgetItem(current, QStringList(name));
+        QString sub = p;
+        if (!sub.endsWith(Separator()))
+            sub += Separator();
+        child->setData(0, kPathRole, sub + name);
+        child->setIcon(0, closed);
+    }
+    expandAll();
+    setCurrentItem(current);
+    scrollToItem(current, QAbstractItemView::PositionAtTop);
+
+    const bool changed = p != path_;
+    path_ = p;
+    root_ = r;
+    if (changed)
+        emit pathChanged();
+    return true;
+}
+
+void FolderList::openItem(QTreeWidgetItem* item)
+{
+    if (!item)
+        return;
+    const QString target = item->data(0, kPathRole).toString();
+    QString error;
+    if (!setPath(target, error))
+        emit unreadable(target, error);
+}
+
+void FolderList::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        openItem(currentItem());
+        return;
+    }
+    QTreeWidget::keyPressEvent(event);
+}
+
+// ---- files --------------------------------------------------------------
+
+FileList::FileList(QWidget* parent) : QListWidget(parent)
+{
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+}
+
+bool FileList::setFolder(const QString& folder, QString& error)
+{
+    folder_ = NativePath(folder);
+    clear();
+    const NamePattern pattern(pattern_);
+    QStringList names;
+    FolderReader reader;
+    if (!reader.open(folder_, error))
+        return false;
+    FolderEntry entry;
+    while (reader.next(entry, error))
+        if (entry.file && !entry.hidden && pattern.matches(entry.name))
+            names << entry.name;
+    if (!error.isEmpty())
+        return false;
+    std::sort(names.begin(), names.end(), nameLess);
+    addItems(names);
+    return true;
+}
+
+} // namespace pilvane::ui

@@ -1,0 +1,185 @@
+#include "Form2.h"
+
+#include "Form1.h"
+#include "QtDialog.h"
+#include "Twips.h"
+#include "Widgets.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace pilvane::ui {
+
+namespace {
+
+const QColor kGrey(192, 192, 192);
+const QColor kNavy(0, 0, 128);
+
+QLineEdit* counterBox(QWidget* parent, int left, int top, int width)
+{
+    auto* box = new QLineEdit(parent);
+    box->setGeometry(TwipsRect(left, top, width, 285));
+    box->setReadOnly(true);
+    box->setFocusPolicy(Qt::NoFocus);
+    SetColors(box, kGrey, kNavy);
+    return box;
+}
+
+} // namespace
+
+Form2::Form2(Form1& main, WindowDialog& dialog, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), main_(main), dialog_(dialog)
+{
+    setWindowTitle(QString::fromLatin1(kApplicationTitle));
+    setModal(true);
+    setFixedSize(Px(7290), Px(2730));
+
+    filenm = new QLineEdit(this);
+    filenm->setGeometry(TwipsRect(165, 255, 6960, 285));
+    filenm->setReadOnly(true);
+    filenm->setFocusPolicy(Qt::NoFocus);
+    SetColors(filenm, kGrey, kNavy);
+
+    Label7 = MakeLabel(this, "NDB", TwipsRect(2730, 1050, 600, 210));
+    Label8 = MakeLabel(this, "VOR", TwipsRect(3450, 1065, 450, 180));
+    Label9 = MakeLabel(this, "Airport", TwipsRect(4170, 1065, 480, 240));
+    Label5 = MakeLabel(this, "Added", TwipsRect(1770, 1350, 630, 195));
+    Label6 = MakeLabel(this, "Duplicate", TwipsRect(1755, 1725, 840, 195));
+
+    NDB = counterBox(this, 2565, 1305, 645);
+    VOR = counterBox(this, 3345, 1305, 630);
+    APT = counterBox(this, 4095, 1305, 645);
+    NDBD = counterBox(this, 2565, 1680, 645);
+    VORD = counterBox(this, 3345, 1680, 630);
+    APTD = counterBox(this, 4095, 1680, 645);
+
+    Label4 = MakeLabel(this, kScanningStatus, TwipsRect(225, 2205, 4995, 300));
+    Label4->setWordWrap(false);
+    SetColors(Label4, QColor(), kNavy);
+    QFont statusFont = font();
+    statusFont.setFamilies(DialogFontFamilies(font()));
+    statusFont.setPointSizeF(9.75);
+    statusFont.setBold(true);
+    Label4->setFont(statusFont);
+
+    Command1 = new WrapButton("Exit", this);
+    Command1->setGeometry(TwipsRect(6180, 2040, 825, 480));
+    Command1->setEnabled(false);
+    Command1->setAutoDefault(false);
+    connect(Command1, &QPushButton::clicked, this, &Form2::Command1_Click);
+
+    Timer1 = new QTimer(this);
+    Timer1->setTimerType(Qt::PreciseTimer);
+    connect(Timer1, &QTimer::timeout, this, &Form2::Timer1_Timer);
+
+    CentreOnScreen(this);
+    Form_Load();
+}
+
+void Form2::Form_Load()
+{
+    Timer1->setInterval(kTimer1Interval);
+    Timer1->start();
+}
+
+void Form2::Timer1_Timer()
+{
+    Timer1->stop();
+    ScanRequest request;
+    request.files = main_.listEntries();
+    request.fileTotal = main_.ScanFileTotal;
+    request.filters = {main_.ExcludeFilter1, main_.ExcludeFilter2};
+    request.databasePath = main_.hostDatabasePath();
+    request.programFolder = main_.programFolder();
+    outcome_ = ScanFiles(*this, request, main_.Counters);
+    showTexts();
+}
+
+void Form2::Command1_Click()
+{
+    closing_ = true;
+    accept();
+}
+
+QLineEdit* Form2::box(CounterBox b) const
+{
+    switch (b) {
+    case CounterBox::NDB: return NDB;
+    case CounterBox::NDBD: return NDBD;
+    case CounterBox::VOR: return VOR;
+    case CounterBox::VORD: return VORD;
+    case CounterBox::APT: return APT;
+    case CounterBox::APTD: return APTD;
+    }
+    return NDB;
+}
+
+void Form2::setCounter(CounterBox b, const std::string& text)
+{
+    const auto i = static_cast<unsigned>(b);
+    counterText_[i] = text;
+    dirty_ |= 1u << i;
+}
+
+void Form2::showTexts()
+{
+    if (fileNameDirty_)
+        filenm->setText(QString::fromStdString(fileName_));
+    if (statusDirty_)
+        Label4->setText(QString::fromStdString(status_));
+    fileNameDirty_ = statusDirty_ = false;
+    for (unsigned i = 0; dirty_; ++i)
+        if (dirty_ & (1u << i)) {
+            box(static_cast<CounterBox>(i))->setText(QString::fromStdString(counterText_[i]));
+            dirty_ &= ~(1u << i);
+        }
+}
+
+void Form2::yield()
+{
+    // The window is only seen when the event loop paints it.
+    if (EventLoopTurnDue())
+        showTexts();
+    dialog_.yield();
+}
+
+void Form2::setFileName(const std::string& text)
+{
+    fileName_ = text;
+    fileNameDirty_ = true;
+}
+
+void Form2::setStatus(const std::string& text)
+{
+    status_ = text;
+    statusDirty_ = true;
+}
+
+void Form2::message(const std::string& text)
+{
+    showTexts();
+    dialog_.message(text);
+}
+
+void Form2::setExitEnabled(bool enabled)
+{
+    showTexts();
+    Command1->setEnabled(enabled);
+}
+
+void Form2::reject()
+{
+}
+
+void Form2::closeEvent(QCloseEvent* event)
+{
+    if (closing_)
+        event->accept();
+    else
+        event->ignore();
+}
+
+} // namespace pilvane::ui

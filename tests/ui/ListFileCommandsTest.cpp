@@ -1,0 +1,142 @@
+// Save List File and Load List File through the scripted file dialogs.
+#include "UiTestSupport.h"
+
+namespace pilvane::ui::test {
+namespace {
+
+namespace fs = std::filesystem;
+using pilvane::test::ReadBytes;
+using pilvane::test::WriteBytes;
+
+const std::string kFilter = std::string(kListFileFilter);
+
+struct RoundTrip {
+    const char* name;
+    std::vector<std::string> entries;
+    std::string bytes;
+};
+
+void PrintTo(const RoundTrip& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ListFileRoundTrip : public UiTest, public ::testing::WithParamInterface<RoundTrip> {};
+
+TEST_P(ListFileRoundTrip, SavesByteForByteAndLoadsTheSameEntries)
+{
+    const RoundTrip& c = GetParam();
+    for (const auto& e : c.entries)
+        form->List1->addItem(QString::fromStdString(e));
+    form->Label3->setText(QStringLiteral("as before"));
+    const fs::path file = data / "list.lst";
+    WriteBytes(file, "old content that must go");
+
+    dialog.fileNames = {PathToUtf8(file)};
+    form->Command4->click();
+    EXPECT_EQ(ReadBytes(file), c.bytes);
+    EXPECT_EQ(Entries(*form), c.entries); // Save changes neither the list
+    EXPECT_EQ(Status(), "as before");     // nor the status line
+
+    form->Command6->click();
+    dialog.fileNames = {PathToUtf8(file)};
+    form->Command5->click();
+    EXPECT_EQ(Entries(*form), c.entries);
+    EXPECT_EQ(Status(), std::to_string(c.entries.size()) + " files added to list.");
+    EXPECT_EQ(dialog.log, (std::vector<std::string>{"save:" + kFilter, "open:" + kFilter}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ListFileRoundTrip,
+    ::testing::Values(
+        RoundTrip{"empty", {}, ""},
+        RoundTrip{"twoPaths",
+                  {"C:\\FS98\\SCENERY\\WORLD.BGL", "D:\\ADDON\\CITY.BGL"},
+                  "C:\\FS98\\SCENERY\\WORLD.BGL\r\nD:\\ADDON\\CITY.BGL\r\n"},
+        RoundTrip{"rootDuplicatesBlanksAndAccents",
+                  {"//ROOT.BGL", "/s/a.bgl", "/s/a.bgl", " /s/with blank.bgl ", "/s/\xC3\xA5lesund.bgl"},
+                  "//ROOT.BGL\r\n/s/a.bgl\r\n/s/a.bgl\r\n /s/with blank.bgl \r\n/s/\xC3\xA5lesund.bgl\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct LoadCase {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> entries;
+};
+
+void PrintTo(const LoadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LoadRules : public UiTest, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(LoadRules, ReplacesTheListWithTheLinesAsTheyStand)
+{
+    const LoadCase& c = GetParam();
+    for (int i = 0; i < 10; ++i)
+        form->List1->addItem(QStringLiteral("old %1").arg(i));
+    const fs::path file = data / "in.lst";
+    WriteBytes(file, c.bytes);
+    dialog.fileNames = {PathToUtf8(file)};
+
+    form->Command5->click();
+
+    EXPECT_EQ(Entries(*form), c.entries);
+    EXPECT_EQ(Status(), std::to_string(c.entries.size()) + " files added to list.");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoadRules,
+    ::testing::Values(LoadCase{"threeLines", "a.bgl\r\nb.bgl\r\nc.bgl\r\n", {"a.bgl", "b.bgl", "c.bgl"}},
+                      LoadCase{"lastLineWithoutEnd", "a\r\nb", {"a", "b"}},
+                      LoadCase{"emptyLineInTheMiddle", "a\r\n\r\nb\r\n", {"a", "", "b"}},
+                      LoadCase{"lineFeedsOnly", "a\nb\nc\n", {"a\nb\nc\n"}},
+                      LoadCase{"loneCarriageReturns", "a\rb\r", {"a", "b"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+using ListFileDialogs = UiTest;
+
+TEST_F(ListFileDialogs, CancelAndUnreadableFilesEndQuietly)
+{
+    form->List1->addItem(QStringLiteral("kept.bgl"));
+    form->Label3->setText(QStringLiteral("status"));
+
+    // Save cancelled: nothing written, nothing changed.
+    form->Command4->click();
+    EXPECT_EQ(Entries(*form), std::vector<std::string>{"kept.bgl"});
+
+    // Load cancelled: the list is already empty, the status line unchanged.
+    form->Command5->click();
+    EXPECT_EQ(form->List1->count(), 0);
+    EXPECT_EQ(Status(), "status");
+
+    // A file that cannot be read, and a save into a missing folder.
+    dialog.fileNames = {PathToUtf8(data / "missing.lst"), PathToUtf8(data / "no" / "such.lst")};
+    form->Command5->click();
+    form->List1->addItem(QStringLiteral("x"));
+    form->Command4->click();
+    EXPECT_EQ(Status(), "status");
+    EXPECT_FALSE(fs::exists(data / "no"));
+    EXPECT_TRUE(dialog.messages().empty());
+    EXPECT_EQ(dialog.log.size(), 4u);
+}
+
+TEST_F(ListFileDialogs, LoadStopsAtTheListLimitWithoutAStatus)
+{
+    std::string bytes;
+    for (size_t i = 0; i < kMaxListEntries + 5; ++i)
+        bytes += "f" + std::to_string(i) + "\r\n";
+    WriteBytes(data / "big.lst", bytes);
+    form->Label3->setText(QStringLiteral("status"));
+    dialog.fileNames = {PathToUtf8(data / "big.lst")};
+
+    form->Command5->click();
+
+    EXPECT_EQ(static_cast<size_t>(form->List1->count()), kMaxListEntries);
+    EXPECT_EQ(Entries(*form).back(), "f" + std::to_string(kMaxListEntries - 1));
+    EXPECT_EQ(Status(), "status");
+}
+
+} // namespace
+} // namespace pilvane::ui::test
