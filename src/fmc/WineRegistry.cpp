@@ -24,25 +24,6 @@ constexpr uint32_t kRegSz = 1, kRegExpandSz = 2, kRegBinary = 3, kRegDword = 4, 
 
 // ---- UTF-8 ----------------------------------------------------------------
 
-void appendUtf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 constexpr char32_t kInvalid = 0xFFFFFFFF;
 
 // The code point at text[i], advancing i; kInvalid (one byte consumed) for
@@ -332,7 +313,7 @@ std::string ToUtf8(std::u32string_view text)
 {
     std::string out;
     for (const char32_t c : text)
-        appendUtf8(out, c);
+        AppendUtf8(out, c);
     return out;
 }
 

@@ -7,6 +7,9 @@
 
 namespace pilvane {
 
+// Appends one code point as UTF-8.
+void AppendUtf8(std::string& out, char32_t cp);
+
 // Converts Windows-1252 bytes to UTF-8. The five bytes the code page leaves
 // undefined map to the C1 controls of the same value, as Windows does.
 std::string Cp1252ToUtf8(std::string_view bytes);
