@@ -98,7 +98,7 @@ std::vector<Row> MakeFiles(const fs::path& dir, const Settings& s)
             std::string name, type;
             if (file == 0) {
                 name = letters(4);
-                type = "A";
+                type.assign(1, 'A');
                 std::snprintf(buf, sizeof buf, "%s %04d %s %02d %05.2f %s %03d %05.2f %s AIRPORT\r\n", name.c_str(),
                               pick(9000), south ? "S" : "N", latDeg, latMin, west ? "W" : "E", lonDeg, lonMin,
                               letters(8).c_str());
