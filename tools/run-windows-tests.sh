@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tools/install-deps.sh
-packages=(g++-mingw-w64-x86-64-posix wine64 wine dpkg-dev tcl)
+packages=(g++-mingw-w64-x86-64-posix wine64 wine dpkg-dev tcl make)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
