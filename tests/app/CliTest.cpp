@@ -1,58 +1,16 @@
 // The headless tool as a user runs it: exit status, messages, counters.
 #include "BglWriter.h"
+#include "CliRunner.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include "Platform.h"
-
-#include <array>
-#include <cstdio>
-
-#ifdef _WIN32
-#define popen _popen
-#define pclose _pclose
-constexpr const char* kCli = "pilvane-cli.exe";
-#else
-#include <sys/wait.h>
-constexpr const char* kCli = "pilvane-cli";
-#endif
-
 namespace pilvane {
 namespace {
 
-struct CliRun {
-    int status;
-    std::string out; // standard output and standard error together
-};
-
-std::string quoted(const std::filesystem::path& p)
-{
-    return std::string("\"").append(p.string()).append("\"");
-}
-
-CliRun run(const std::string& args)
-{
-    // The tool is built beside the tests' own folder.
-    const auto cli = ProgramFolder().parent_path() / "app" / kCli;
-    std::string command = quoted(cli) + " " + args + " 2>&1";
-#ifdef _WIN32
-    // cmd /c drops the first and the last quote of its command line.
-    command = "\"" + command + "\"";
-#endif
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0)
-        out.append(buf.data(), n);
-    const int raw = pclose(pipe);
-#ifdef _WIN32
-    return {raw, out};
-#else
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out};
-#endif
-}
+using test::CliRun;
+using test::Quoted;
+using test::RunCli;
 
 class CliTest : public ::testing::Test {
 protected:
@@ -71,7 +29,7 @@ protected:
 
 TEST_F(CliTest, ScanReportsCountersAndExitStatus)
 {
-    CliRun r = run("scan --db " + quoted(db) + " " + quoted(dir / "a.bgl"));
+    CliRun r = RunCli("scan --db " + Quoted(db) + " " + Quoted(dir / "a.bgl"));
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Scan complete! NAVAIDs in your selected BGLs have been added to your database."),
               std::string::npos);
@@ -80,7 +38,7 @@ TEST_F(CliTest, ScanReportsCountersAndExitStatus)
 
     // From a list file, twice: the second run counts duplicates.
     test::WriteBytes(dir / "files.lst", (dir / "a.bgl").string() + "\r\n");
-    r = run("scan --db " + quoted(db) + " --exclude field --list " + quoted(dir / "files.lst"));
+    r = RunCli("scan --db " + Quoted(db) + " --exclude field --list " + Quoted(dir / "files.lst"));
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Airport          0          0"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("VOR              0          1"), std::string::npos) << r.out;
@@ -94,43 +52,43 @@ TEST_F(CliTest, FailuresGiveAMessageAndANonZeroStatus)
         const char* says;
     };
     const Case cases[] = {
-        {"scan --db " + quoted(dir / "none.mdb") + " " + quoted(dir / "a.bgl"), 1,
+        {"scan --db " + Quoted(dir / "none.mdb") + " " + Quoted(dir / "a.bgl"), 1,
          "Could not open the Corvath database"},
-        {"scan --db " + quoted(db) + " " + quoted(dir / "missing.bgl"), 1,
+        {"scan --db " + Quoted(db) + " " + Quoted(dir / "missing.bgl"), 1,
          "File error. Path to file not correct. Scan will be aborted."},
-        {"scan --db " + quoted(db) + " --list " + quoted(dir / "none.lst"), 1, "cannot read the list file"},
-        {"scan --db " + quoted(db), 2, "give either --list"},
+        {"scan --db " + Quoted(db) + " --list " + Quoted(dir / "none.lst"), 1, "cannot read the list file"},
+        {"scan --db " + Quoted(db), 2, "give either --list"},
         {"scan --bogus", 2, "unknown option --bogus"},
         {"frobnicate", 2, "unknown command"},
     };
     for (const Case& c : cases) {
-        const CliRun r = run(c.args);
+        const CliRun r = RunCli(c.args);
         EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "none.mdb"));
-    EXPECT_EQ(run("--help").status, 0);
+    EXPECT_EQ(RunCli("--help").status, 0);
 }
 
 TEST_F(CliTest, ClearAnswersItsQuestionsFromFlags)
 {
-    ASSERT_EQ(run("scan --db " + quoted(db) + " " + quoted(dir / "a.bgl")).status, 0);
+    ASSERT_EQ(RunCli("scan --db " + Quoted(db) + " " + Quoted(dir / "a.bgl")).status, 0);
 
-    CliRun r = run("clear --all --db " + quoted(db));
+    CliRun r = RunCli("clear --all --db " + Quoted(db));
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.out.find("[No]"), std::string::npos) << r.out;
     EXPECT_EQ(test::CountRows(db), 3);
 
-    r = run("clear --keep-intersections --yes --backup --db " + quoted(db));
+    r = RunCli("clear --keep-intersections --yes --backup --db " + Quoted(db));
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Action Completed!"), std::string::npos) << r.out;
     EXPECT_EQ(test::CountRows(db), 0);
     EXPECT_EQ(test::CountRows(dir / "kvfdb.bak"), 3);
 
-    r = run("clear --all --yes --db " + quoted(dir / "none.mdb"));
+    r = RunCli("clear --all --yes --db " + Quoted(dir / "none.mdb"));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("Error in accessing database!"), std::string::npos) << r.out;
-    EXPECT_EQ(run("clear --yes --db " + quoted(db)).status, 2);
+    EXPECT_EQ(RunCli("clear --yes --db " + Quoted(db)).status, 2);
 }
 
 } // namespace

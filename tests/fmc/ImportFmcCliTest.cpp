@@ -1,41 +1,19 @@
 // pilvane-cli import-fmc as a user runs it: exit status, messages, table.
+#include "CliRunner.h"
 #include "Find98.h"
 #include "FmcImport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <sys/wait.h>
-
 namespace pilvane {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct CliRun {
-    int status;
-    std::string out; // standard output and standard error together
-};
-
-CliRun RunCli(const std::string& args, const std::string& environment = "")
-{
-    const std::string command = environment + " " + std::string(PILVANE_CLI) + " " + args + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0)
-        out.append(buf.data(), n);
-    const int raw = pclose(pipe);
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out};
-}
-
-std::string Quoted(const fs::path& p)
-{
-    return "'" + p.string() + "'";
-}
+using test::CliRun;
+using test::Quoted;
+using test::RunCli;
 
 bool Says(const CliRun& r, const std::string& text)
 {

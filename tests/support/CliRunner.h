@@ -1,0 +1,64 @@
+// Runs pilvane-cli as a user would, from the tests' build folder.
+#pragma once
+
+#include "Platform.h"
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#ifdef _WIN32
+#define popen _popen
+#define pclose _pclose
+#else
+#include <sys/wait.h>
+#endif
+
+namespace pilvane::test {
+
+struct CliRun {
+    int status;
+    std::string out; // standard output and standard error together
+};
+
+inline std::string Quoted(const std::filesystem::path& p)
+{
+    return std::string("\"").append(p.string()).append("\"");
+}
+
+// environment: assignments put before the command (POSIX shells only).
+inline CliRun RunCli(const std::string& args, const std::string& environment = "")
+{
+#ifdef _WIN32
+    const char* name = "pilvane-cli.exe";
+#else
+    const char* name = "pilvane-cli";
+#endif
+    // The tool lies in app/ of the build folder that holds the tests.
+    std::filesystem::path cli;
+    for (auto dir = ProgramFolder(); !dir.empty() && dir != dir.parent_path(); dir = dir.parent_path()) {
+        cli = dir / "app" / name;
+        if (std::filesystem::exists(cli))
+            break;
+    }
+    std::string command = environment + " " + Quoted(cli) + " " + args + " 2>&1";
+#ifdef _WIN32
+    // cmd /c drops the first and the last quote of its command line.
+    command = "\"" + command + "\"";
+#endif
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0)
+        out.append(buf.data(), n);
+    const int raw = pclose(pipe);
+#ifdef _WIN32
+    return {raw, out};
+#else
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out};
+#endif
+}
+
+} // namespace pilvane::test
