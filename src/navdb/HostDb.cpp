@@ -32,6 +32,16 @@ bool DbError::isDuplicateKey() const noexcept
     return extendedCode_ == SQLITE_CONSTRAINT_UNIQUE || extendedCode_ == SQLITE_CONSTRAINT_PRIMARYKEY;
 }
 
+bool DbError::isBusy() const noexcept
+{
+    return code_ == SQLITE_BUSY || code_ == SQLITE_LOCKED;
+}
+
+bool DbError::isDiskFull() const noexcept
+{
+    return code_ == SQLITE_FULL;
+}
+
 Database Database::openWith(const std::filesystem::path& path, int flags)
 {
     sqlite3* raw = nullptr;

@@ -23,6 +23,10 @@ public:
     int extendedCode() const noexcept { return extendedCode_; }
     // The unique-index refusal: the engine's "duplicate value" (Jet's 3022).
     bool isDuplicateKey() const noexcept;
+    // Another connection holds a lock the engine waited for in vain.
+    bool isBusy() const noexcept;
+    // The disk (or the engine's size limit) has no room for the change.
+    bool isDiskFull() const noexcept;
 
 private:
     int code_;

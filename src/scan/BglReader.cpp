@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <unordered_set>
 #include <vector>
 
@@ -43,7 +44,8 @@ int64_t checkedAdd(int64_t a, int64_t b)
 // zero, which ends any list or run since no tag, kind or presence byte is 0.
 class Source {
 public:
-    explicit Source(const RandomAccessFile& file) : file_(file), size_(file.size()) {}
+    explicit Source(const RandomAccessFile& file) : file_(&file), size_(file.size()) {}
+    explicit Source(std::span<const uint8_t> bytes) : bytes_(bytes), size_(bytes.size()) {}
 
     uint64_t size() const { return size_; }
 
@@ -94,7 +96,7 @@ private:
         uint64_t start = pos - pos % kWindowAlign;
         if (pos + n > start + kWindowSize)
             start = pos;
-        const int64_t got = file_.readAt(start, window_.data(), kWindowSize);
+        const int64_t got = readAt(start, window_.data(), kWindowSize);
         if (got < 0)
             throw BglError("the file could not be read at offset " + std::to_string(start));
         winStart_ = start;
@@ -105,12 +107,24 @@ private:
 
     void direct(uint64_t pos, uint8_t* dst, size_t n)
     {
-        const int64_t got = file_.readAt(pos, dst, n);
+        const int64_t got = readAt(pos, dst, n);
         if (got < 0 || static_cast<size_t>(got) != n)
             throw BglError("the file could not be read at offset " + std::to_string(pos));
     }
 
-    const RandomAccessFile& file_;
+    int64_t readAt(uint64_t pos, uint8_t* dst, size_t n) const
+    {
+        if (file_)
+            return file_->readAt(pos, dst, n);
+        if (pos >= bytes_.size())
+            return 0;
+        const size_t got = std::min<size_t>(n, bytes_.size() - static_cast<size_t>(pos));
+        std::memcpy(dst, bytes_.data() + pos, got);
+        return static_cast<int64_t>(got);
+    }
+
+    const RandomAccessFile* file_ = nullptr;
+    std::span<const uint8_t> bytes_;
     uint64_t size_;
     std::array<uint8_t, kWindowSize> window_;
     uint64_t winStart_ = 0;
@@ -157,7 +171,8 @@ constexpr size_t kHeaderSize = 106;
 
 class Walker {
 public:
-    Walker(const RandomAccessFile& file, const NavaidHandler& onEntry) : src_(file), onEntry_(onEntry)
+    template <class Input>
+    Walker(const Input& input, const NavaidHandler& onEntry) : src_(input), onEntry_(onEntry)
     {
         // The header is read once, so the window can stay on the sections.
         src_.read(0, header_, sizeof header_);
@@ -426,6 +441,11 @@ std::string CutAtRwy(std::string name)
 void ReadBglFile(const RandomAccessFile& file, const NavaidHandler& onEntry)
 {
     Walker(file, onEntry).run();
+}
+
+void ReadBglBytes(std::span<const uint8_t> bytes, const NavaidHandler& onEntry)
+{
+    Walker(bytes, onEntry).run();
 }
 
 } // namespace pilvane

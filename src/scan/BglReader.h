@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -24,6 +25,8 @@ using NavaidHandler = std::function<void(NavaidEntry&)>;
 // open file, calling onEntry for every decoded entry at once. Throws
 // BglError; entries handed on before the failure stay handed on.
 void ReadBglFile(const RandomAccessFile& file, const NavaidHandler& onEntry);
+// The same walk over a file already in memory (fuzzing, tests).
+void ReadBglBytes(std::span<const uint8_t> bytes, const NavaidHandler& onEntry);
 
 // Packed coordinate (raw 24-bit value, or a section-B value already divided
 // by 256) to degrees, each step held in single precision.
