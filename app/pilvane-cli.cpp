@@ -8,36 +8,90 @@
 
 namespace {
 
+constexpr const char* kScanHelp =
+    "Usage: pilvane-cli scan [--db PATH] [--exclude TEXT] [--or TEXT] (--list FILE.lst | FILE.bgl ...)\n"
+    "\n"
+    "Reads the NDBs, VORs and airports of the given scenery files and adds them to\n"
+    "the navaid table WPS of the Corvath database.\n"
+    "  --exclude TEXT   skip airports whose name contains TEXT (any letter case)\n"
+    "  --or TEXT        a second text that skips airports the same way\n"
+    "  --list FILE.lst  scan the files named in a list file, one path a line;\n"
+    "                   paths in it that are not full paths count from the folder\n"
+    "                   of pilvane-cli (as in the window), not the current folder\n"
+    "  FILE.bgl ...     scan these files, in this order; these count from the\n"
+    "                   current folder\n"
+    "  --db PATH        the Corvath database (default: kvfdb.mdb beside this program)\n"
+    "\n"
+    "The six counters go to standard output, messages to standard error. Exit\n"
+    "status: 0 when the scan completed (a line on standard error then counts any\n"
+    "rows the table refused), 1 when it stopped early, 2 for a mistake on the\n"
+    "command line.\n";
+
+constexpr const char* kClearHelp =
+    "Usage: pilvane-cli clear (--all | --keep-intersections) [--db PATH] [--backup] [--yes]\n"
+    "\n"
+    "Empties the navaid table, wholly (--all) or all but the waypoint\n"
+    "intersections (--keep-intersections), then checks and compacts the database.\n"
+    "  --yes            answer Yes to the warning (without it: No, nothing changes)\n"
+    "  --backup         answer Yes to the backup question: copy the database to\n"
+    "                   kvfdb.bak first (without it: No)\n"
+    "  --db PATH        the Corvath database (default: kvfdb.mdb beside this program)\n"
+    "\n"
+    "Exit status: 0 when the table was cleared and compacted, 1 when the command\n"
+    "was declined or failed (the compaction included), 2 for a mistake on the\n"
+    "command line.\n";
+
+constexpr const char* kImportHelp =
+    "Usage: pilvane-cli import-fmc [--db PATH] [--folder DIR] [--backup] [--yes]\n"
+    "\n"
+    "Replaces the navaid table with the entries of airdata.fmc and navdata.fmc\n"
+    "from the Flight Simulator folder, then compacts the database. The folder\n"
+    "comes from the Flight Simulator registry entry (outside Windows: the Wine\n"
+    "prefix named by WINEPREFIX, else ~/.wine).\n"
+    "  --folder DIR     take the two files from DIR instead of looking the folder up\n"
+    "  --yes            answer Yes to the warning (without it: No, nothing changes)\n"
+    "  --backup         answer Yes to the backup question: copy the database to\n"
+    "                   kvfdb.bak first (without it: No)\n"
+    "  --db PATH        the Corvath database (default: kvfdb.mdb beside this program)\n"
+    "\n"
+    "Exit status: 0 when the table was replaced and compacted, 1 when the command\n"
+    "was declined or failed (the compaction included), 2 for a mistake on the\n"
+    "command line.\n";
+
 constexpr const char* kHelp =
     "Usage:\n"
     "  pilvane-cli scan [--db PATH] [--exclude TEXT] [--or TEXT] (--list FILE.lst | FILE.bgl ...)\n"
     "  pilvane-cli clear (--all | --keep-intersections) [--db PATH] [--backup] [--yes]\n"
     "  pilvane-cli import-fmc [--db PATH] [--folder DIR] [--backup] [--yes]\n"
-    "  pilvane-cli --help\n"
+    "  pilvane-cli COMMAND --help\n"
+    "  pilvane-cli --version\n"
     "\n"
-    "scan        Reads the NDBs, VORs and airports of the given scenery files and adds\n"
-    "            them to the navaid table WPS of the Corvath database.\n"
-    "  --exclude TEXT   skip airports whose name contains TEXT (any letter case)\n"
-    "  --or TEXT        a second text that skips airports the same way\n"
-    "  --list FILE.lst  scan the files named in a list file, one path a line\n"
-    "  FILE.bgl ...     scan these files, in this order\n"
+    "scan        Reads the NDBs, VORs and airports of scenery files (*.bgl) into the\n"
+    "            navaid table WPS of the Corvath database.\n"
+    "clear       Empties the navaid table, wholly or all but its intersections.\n"
+    "import-fmc  Replaces the navaid table with the entries of the FMC data files.\n"
     "\n"
-    "clear       Empties the navaid table, wholly (--all) or all but the waypoint\n"
-    "            intersections (--keep-intersections), then compacts the database.\n"
-    "\n"
-    "import-fmc  Replaces the navaid table with the entries of airdata.fmc and\n"
-    "            navdata.fmc from the Flight Simulator folder.\n"
-    "  --folder DIR     take the two files from DIR instead of looking the folder up\n"
-    "\n"
-    "Common options:\n"
-    "  --db PATH        the Corvath database (default: kvfdb.mdb beside this program)\n"
-    "  --yes            answer Yes to the command's warning (without it: No)\n"
-    "  --backup         answer Yes to the backup question: copy the database to\n"
-    "                   kvfdb.bak first (without it: No)\n"
-    "\n"
-    "Messages go to standard error; scan prints its six counters to standard output.\n"
-    "Exit status: 0 when the command completed, 1 when it failed, stopped early or\n"
-    "was declined, 2 for a mistake on the command line.\n";
+    "Every command works on kvfdb.mdb beside this program unless --db names\n"
+    "another. 'pilvane-cli COMMAND --help' tells more of each. Messages go to\n"
+    "standard error. Exit status: 0 when the command completed, 1 when it failed,\n"
+    "stopped early or was declined, 2 for a mistake on the command line.\n";
+
+struct Command {
+    const char* name;
+    int (*run)(int, char**);
+    const char* help;
+};
+
+const Command kCommands[] = {
+    {"scan", pilvane::cli::RunScan, kScanHelp},
+    {"clear", pilvane::cli::RunClear, kClearHelp},
+    {"import-fmc", pilvane::cli::RunImportFmc, kImportHelp},
+};
+
+bool isHelp(const std::string& arg)
+{
+    return arg == "--help" || arg == "-h";
+}
 
 int usageError(const std::string& text)
 {
@@ -61,17 +115,26 @@ int main(int rawArgc, char** rawArgv)
     if (argc < 2)
         return usageError("no command given");
     const std::string command = argv[1];
-    if (command == "--help" || command == "-h" || command == "help") {
+    if (isHelp(command) || command == "help") {
         std::fputs(kHelp, stdout);
         return 0;
     }
+    if (command == "--version") {
+        std::fputs("pilvane-cli " PILVANE_VERSION "\n", stdout);
+        return 0;
+    }
     try {
-        if (command == "scan")
-            return RunScan(argc - 2, argv + 2);
-        if (command == "clear")
-            return RunClear(argc - 2, argv + 2);
-        if (command == "import-fmc")
-            return RunImportFmc(argc - 2, argv + 2);
+        for (const Command& c : kCommands) {
+            if (command != c.name)
+                continue;
+            for (int i = 2; i < argc; ++i) {
+                if (isHelp(argv[i])) {
+                    std::fputs(c.help, stdout);
+                    return 0;
+                }
+            }
+            return c.run(argc - 2, argv + 2);
+        }
         return usageError("unknown command " + command);
     } catch (const UsageError& e) {
         return usageError(e.what());

@@ -1,6 +1,7 @@
 // Shared pieces of the headless tool's commands.
 #pragma once
 
+#include "FmcImport.h"
 #include "UserDialog.h"
 
 #include <cstdio>
@@ -22,7 +23,15 @@ class TerminalDialog : public UserDialog {
 public:
     explicit TerminalDialog(std::function<bool(const std::string&)> answer) : answer_(std::move(answer)) {}
 
-    void message(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+    void message(const std::string& text) override
+    {
+        // The window asks the user to leave it alone; a terminal has no window.
+        if (text == kFmcProceedMessage) {
+            std::fputs("Updating the Corvath database; this can take a few minutes.\n", stderr);
+            return;
+        }
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
     bool question(const std::string& text) override
     {
         const bool yes = answer_(text);

@@ -4,6 +4,7 @@
 #include "NavaidWriter.h"
 #include "Platform.h"
 #include "ScanRun.h"
+#include "Text.h"
 
 #include <chrono>
 #include <cstdio>
@@ -105,8 +106,8 @@ int RunScan(int argc, char** argv)
     if (!listFile.empty()) {
         ListFileResult list = ReadListFile(PathFromUtf8(listFile));
         if (!list.ok) {
-            std::fprintf(stderr, "pilvane-cli: cannot read the list file %s: %s\n", listFile.c_str(),
-                         list.error.c_str());
+            std::fprintf(stderr, "pilvane-cli: cannot read the list file %s: %s\n",
+                         ShortenForMessage(listFile).c_str(), list.error.c_str());
             return 1;
         }
         request.files = std::move(list.entries);
@@ -127,11 +128,18 @@ int RunScan(int argc, char** argv)
     ScanCounters counters;
     const ScanOutcome outcome = ScanFiles(window, request, counters);
     if (!outcome.detail.empty() && outcome.result != ScanResult::Completed)
-        std::fprintf(stderr, "Details: %s\n", outcome.detail.c_str());
+        std::fprintf(stderr, "Details: %s\n", ShortenForMessage(outcome.detail, 1000).c_str());
+    // Nothing was counted when the database could not be opened.
+    if (outcome.result == ScanResult::DatabaseUnavailable)
+        return 1;
     std::printf("%-9s %8s %10s\n", "", "Added", "Duplicate");
     std::printf("%-9s %8d %10d\n", "NDB", counters.NDB, counters.NDBD);
     std::printf("%-9s %8d %10d\n", "VOR", counters.VOR, counters.VORD);
     std::printf("%-9s %8d %10d\n", "Airport", counters.APT, counters.APTD);
+    std::fflush(stdout);
+    if (outcome.refusedRows > 0)
+        std::fprintf(stderr, "pilvane-cli: the table refused %d row%s for other reasons than a duplicate (see above).\n",
+                     outcome.refusedRows, outcome.refusedRows == 1 ? "" : "s");
     return outcome.result == ScanResult::Completed ? 0 : 1;
 }
 

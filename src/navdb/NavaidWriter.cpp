@@ -190,7 +190,12 @@ AddOutcome NavaidWriter::AddNavaid(const NavaidEntry& entry)
     std::optional<DbError> refused;
     try {
         insert_.bind(1, Cp1252ToUtf8(name));
-        insert_.bind(2, Utf8Left(entry.SourceFile, kGroupMax));
+        if (entry.SourceFile != groupSource_) {
+            // A path that is not UTF-8 would make the row unreadable to other programs.
+            groupSource_ = entry.SourceFile;
+            group_ = Utf8Left(ToValidUtf8(entry.SourceFile), kGroupMax);
+        }
+        insert_.bind(2, group_);
         insert_.bind(3, std::string_view(&entry.Kind, 1));
         insert_.bind(4, int64_t{entry.Latitude < 0 ? 0 : -1});
         insert_.bind(5, int64_t{entry.Longitude < 0 ? -1 : 0});
@@ -217,8 +222,13 @@ AddOutcome NavaidWriter::AddNavaid(const NavaidEntry& entry)
             open_ = false;
             restoreCommittedCounters();
             throw WriterError(std::string("the database dropped the rows added since they were last saved: ") +
-                              refused->what());
+                                  refused->what(),
+                              refused);
         }
+        // No row can be stored on a full disk or past another program's
+        // lock: that ends the run instead of refusing row after row.
+        if (refused->isDiskFull() || refused->isBusy())
+            throw *refused;
         lastError_ = refused->what();
         outcome = AddOutcome::Failed;
     }

@@ -51,7 +51,15 @@ std::string FormatCoordinate(double magnitude, int degreeDigits);
 // are gone and the counters have been put back to match the table.
 class WriterError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit WriterError(const std::string& what, std::optional<DbError> cause = std::nullopt)
+        : std::runtime_error(what), cause_(std::move(cause))
+    {
+    }
+    // The engine's refusal that lost the transaction, when one is known.
+    const std::optional<DbError>& cause() const noexcept { return cause_; }
+
+private:
+    std::optional<DbError> cause_;
 };
 
 // Adds entries to WPS inside one open transaction that is committed every
@@ -87,6 +95,7 @@ private:
     ScanCounters committed_;
     std::chrono::steady_clock::time_point lastCommit_;
     std::string lastError_;
+    std::string groupSource_, group_; // the Group text of the file being read
 };
 
 } // namespace pilvane

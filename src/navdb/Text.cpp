@@ -138,4 +138,67 @@ std::string Utf8Left(std::string_view utf8, size_t n)
     return std::string(utf8.substr(0, i));
 }
 
+size_t Utf8SequenceLength(std::string_view text)
+{
+    if (text.empty())
+        return 0;
+    const auto b = static_cast<uint8_t>(text[0]);
+    if (b < 0x80)
+        return 1;
+    size_t len;
+    char32_t cp;
+    char32_t min;
+    if (b >= 0xC2 && b <= 0xDF) {
+        len = 2, cp = b & 0x1F, min = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+        len = 3, cp = b & 0x0F, min = 0x800;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        len = 4, cp = b & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (text.size() < len)
+        return 0;
+    for (size_t k = 1; k < len; ++k) {
+        const auto cont = static_cast<uint8_t>(text[k]);
+        if ((cont & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (cont & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return len;
+}
+
+std::string ToValidUtf8(std::string_view bytes)
+{
+    std::string out;
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t len = Utf8SequenceLength(bytes.substr(i));
+        if (len) {
+            out.append(bytes.substr(i, len));
+            i += len;
+        } else {
+            out += Cp1252ToUtf8(bytes.substr(i, 1));
+            ++i;
+        }
+    }
+    return out;
+}
+
+std::string ShortenForMessage(std::string_view text, size_t maxChars)
+{
+    if (text.size() <= maxChars)
+        return std::string(text);
+    const size_t keep = maxChars > 8 ? maxChars - 3 : 5;
+    size_t head = keep * 2 / 5;
+    size_t tail = text.size() - (keep - head);
+    auto continuation = [&](size_t i) { return i < text.size() && (static_cast<uint8_t>(text[i]) & 0xC0) == 0x80; };
+    while (head > 0 && continuation(head))
+        --head;
+    while (continuation(tail))
+        ++tail;
+    return std::string(text.substr(0, head)) + "..." + std::string(text.substr(tail));
+}
+
 } // namespace pilvane

@@ -27,4 +27,17 @@ bool ContainsNoCase(std::string_view hay, std::string_view needle);
 // The first n characters (code points) of a UTF-8 text.
 std::string Utf8Left(std::string_view utf8, size_t n);
 
+// Length of the well-formed UTF-8 sequence at the start of text (no
+// overlong forms, no surrogates, nothing above U+10FFFF); 0 when there is none.
+size_t Utf8SequenceLength(std::string_view text);
+
+// The text as valid UTF-8: well-formed sequences are kept, every other byte
+// is read as Windows-1252, the code page of the host's era (so a Latin-1
+// file name still reads as it was meant).
+std::string ToValidUtf8(std::string_view bytes);
+
+// A text cut for a message: longer than maxChars bytes, it keeps its start
+// and its end around "...", never splitting a UTF-8 sequence.
+std::string ShortenForMessage(std::string_view text, size_t maxChars = 200);
+
 } // namespace pilvane

@@ -131,24 +131,28 @@ private:
     uint64_t winLen_ = 0;
 };
 
-// A valid file never walks more record bytes in one section than it holds;
-// index entries pointing into the same run again and again would, and so
-// would make the walk quadratic. The section ends when its budget is spent.
+// A valid file walks each record once, so a section never walks more bytes
+// than the file holds. Index entries pointing into the same run again and
+// again would, and would make the walk quadratic: far past anything a real
+// file does, the file is reported as damaged rather than cut short quietly.
 class Budget {
 public:
-    explicit Budget(uint64_t fileSize) : left_(4 * fileSize + 4096) {}
-    bool spend(int64_t bytes)
+    explicit Budget(uint64_t fileSize) : left_(16 * fileSize + 64 * 1024) {}
+    void spend(int64_t bytes, int64_t at)
     {
         const auto cost = static_cast<uint64_t>(bytes > 0 ? bytes : 1);
         if (cost > left_)
-            return false;
+            throw BglError("index entries walk the same records again and again", at);
         left_ -= cost;
-        return true;
     }
 
 private:
     uint64_t left_;
 };
+
+// Real files hold a few hundred airport blocks; the set that stops a
+// looping chain must not grow with a hostile file.
+constexpr size_t kMaxAirportBlocks = 65536;
 
 float raw24(const uint8_t* p)
 {
@@ -194,18 +198,22 @@ private:
             return;
         Budget budget(src_.size());
         for (int64_t e = n;; e = checkedAdd(e, kIndexSize)) {
-            if (src_.u8(e) != kIndexTag || !budget.spend(kIndexSize))
+            if (src_.u8(e) != kIndexTag)
                 return;
+            budget.spend(kIndexSize, e);
             int64_t p = checkedAdd(n, src_.i32(e + 5));
             uint8_t rec[kNdbSize];
             for (;;) {
                 src_.read(p, rec, sizeof rec);
                 if (rec[0] != 0x04)
                     break;
-                if (!budget.spend(kNdbSize))
-                    return;
+                budget.spend(kNdbSize, p);
                 entry_.Kind = 'N';
-                entry_.Frequency = DecodeNdbFrequency(rec[1], rec[2], rec[3]);
+                try {
+                    entry_.Frequency = DecodeNdbFrequency(rec[1], rec[2], rec[3]);
+                } catch (const BglError& e) {
+                    throw BglError(e.what(), p); // names the record
+                }
                 entry_.Latitude = BglToLat(raw24(rec + 4));
                 entry_.Longitude = BglToLon(raw24(rec + 7));
                 entry_.Ident = text(rec + 13, 5);
@@ -240,15 +248,13 @@ private:
             for (int64_t e = checkedAdd(v, s);; e = checkedAdd(e, kIndexSize)) {
                 if (src_.u8(e) != kIndexTag)
                     break;
-                if (!budget.spend(kIndexSize))
-                    return;
+                budget.spend(kIndexSize, e);
                 int64_t p = checkedAdd(v, src_.i32(e + 5));
                 uint8_t rec[kVorSize];
                 for (;;) {
                     src_.read(p, rec, sizeof rec);
                     if (rec[0] == 0x04) {
-                        if (!budget.spend(kVorSize))
-                            return;
+                        budget.spend(kVorSize, p);
                         entry_.Kind = 'V';
                         entry_.Frequency = frequency;
                         entry_.Latitude = BglToLat(raw24(rec + 5));
@@ -258,8 +264,7 @@ private:
                         handOn();
                         p = checkedAdd(p, kVorSize);
                     } else if (rec[0] == 0x05) {
-                        if (!budget.spend(kVorSkippedSize))
-                            return;
+                        budget.spend(kVorSkippedSize, p);
                         p = checkedAdd(p, kVorSkippedSize);
                     } else {
                         break;
@@ -276,16 +281,16 @@ private:
             return;
         Budget budget(src_.size());
         for (int64_t e = a;; e = checkedAdd(e, kIndexSize)) {
-            if (src_.u8(e) != kIndexTag || !budget.spend(kIndexSize))
+            if (src_.u8(e) != kIndexTag)
                 return;
+            budget.spend(kIndexSize, e);
             int64_t p = checkedAdd(a, src_.i32(e + 5));
             uint8_t head[2];
             src_.read(p, head, 2);
             while (head[0] >= 4 && head[0] <= 7) {
                 const int64_t length = head[1];
                 if (head[0] == 7) {
-                    if (!budget.spend(length))
-                        return;
+                    budget.spend(length, p);
                     uint8_t rec[256];
                     src_.read(p, rec, static_cast<size_t>(length < 22 ? 22 : length));
                     entry_.Kind = 'A';
@@ -300,8 +305,7 @@ private:
                         break;
                     p = checkedAdd(p, length);
                 } else {
-                    if (!budget.spend(kAirportASkippedSize))
-                        return;
+                    budget.spend(kAirportASkippedSize, p);
                     p = checkedAdd(p, kAirportASkippedSize);
                 }
                 src_.read(p, head, 2);
@@ -326,8 +330,11 @@ private:
             if (t == 0x01) {
                 // A chain leading back to a header already handled would
                 // walk the same blocks for ever.
-                if (!headersSeen.insert(h).second || !budget.spend(7))
+                if (headersSeen.size() >= kMaxAirportBlocks)
+                    throw BglError("too many airport blocks", h);
+                if (!headersSeen.insert(h).second)
                     return;
+                budget.spend(7, h);
                 const uint32_t offset = src_.u32(h + 3);
                 if (offset > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
                     throw BglError("airport block offset out of range at " + std::to_string(h));
@@ -343,8 +350,7 @@ private:
             uint8_t b = src_.u8(p);
             while (b == 0x03) {
                 const int64_t length = src_.i16(p + 1);
-                if (!budget.spend(length))
-                    return;
+                budget.spend(length, p);
                 uint8_t head[27];
                 src_.read(p, head, sizeof head);
                 entry_.Kind = 'A';

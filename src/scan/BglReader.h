@@ -16,7 +16,17 @@ namespace pilvane {
 // signed range: the walk of the file ends here.
 class BglError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit BglError(const std::string& what) : std::runtime_error(what) {}
+    // Names the byte offset in the file where the fault was found.
+    BglError(const std::string& what, int64_t offset)
+        : std::runtime_error(what + " (at byte " + std::to_string(offset) + ")"), offset_(offset)
+    {
+    }
+    // -1 when no position is known.
+    int64_t offset() const noexcept { return offset_; }
+
+private:
+    int64_t offset_ = -1;
 };
 
 using NavaidHandler = std::function<void(NavaidEntry&)>;

@@ -5,7 +5,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iterator>
+#include <limits>
+#include <string_view>
 #include <optional>
 
 namespace pilvane {
@@ -34,44 +35,101 @@ std::optional<std::string> toListBytes(const std::string& text)
 
 } // namespace
 
+namespace {
+
+// Splits list bytes into lines as they arrive, so a huge file costs no more
+// than the lines kept.
+class LineSplitter {
+public:
+    explicit LineSplitter(size_t maxLines) : maxLines_(maxLines) {}
+
+    // False once the list is full and more text follows.
+    bool feed(std::string_view bytes)
+    {
+        for (size_t i = 0; i < bytes.size();) {
+            if (skipLf_) {
+                skipLf_ = false;
+                if (bytes[i] == '\n') {
+                    ++i;
+                    continue;
+                }
+            }
+            if (lines_.size() >= maxLines_)
+                return false;
+            const size_t cr = bytes.find('\r', i);
+            if (cr == std::string_view::npos) {
+                line_.append(bytes.substr(i));
+                open_ = true;
+                break;
+            }
+            line_.append(bytes.substr(i, cr - i));
+            lines_.push_back(std::move(line_));
+            line_.clear();
+            open_ = false;
+            skipLf_ = true;
+            i = cr + 1;
+        }
+        return true;
+    }
+
+    std::vector<std::string> finish()
+    {
+        if (open_)
+            lines_.push_back(std::move(line_));
+        open_ = false;
+        return std::move(lines_);
+    }
+
+private:
+    size_t maxLines_;
+    std::vector<std::string> lines_;
+    std::string line_;
+    bool open_ = false;  // a line has begun and has no end yet
+    bool skipLf_ = false;
+};
+
+} // namespace
+
 std::vector<std::string> ParseListText(const std::string& bytes)
 {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < bytes.size()) {
-        const size_t cr = bytes.find('\r', start);
-        if (cr == std::string::npos) {
-            lines.push_back(bytes.substr(start));
-            break;
-        }
-        lines.push_back(bytes.substr(start, cr - start));
-        start = cr + 1;
-        if (start < bytes.size() && bytes[start] == '\n')
-            ++start;
-    }
-    return lines;
+    LineSplitter splitter(std::numeric_limits<size_t>::max());
+    splitter.feed(bytes);
+    return splitter.finish();
 }
 
 ListFileResult ReadListFile(const std::filesystem::path& path)
 {
     ListFileResult result;
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        result.ok = false;
+        result.error = "it is a folder, not a list file";
+        return result;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         result.ok = false;
         result.error = std::strerror(errno);
         return result;
     }
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        result.ok = false;
-        result.error = "read error";
-        return result;
+    LineSplitter splitter(kMaxListEntries);
+    bool full = false;
+    try {
+        std::string chunk(64 * 1024, '\0');
+        while (!full && in) {
+            in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+            full = !splitter.feed(std::string_view(chunk.data(), static_cast<size_t>(in.gcount())));
+        }
+    } catch (const std::ios_base::failure&) {
+        in.setstate(std::ios::badbit);
     }
-    result.entries = ParseListText(bytes);
+    result.entries = splitter.finish();
     for (std::string& entry : result.entries)
         entry = fromListBytes(std::move(entry));
-    if (result.entries.size() > kMaxListEntries) {
-        result.entries.resize(kMaxListEntries);
+    if (in.bad()) {
+        result.ok = false;
+        result.error = "the file could not be read to its end";
+    } else if (full) {
         result.ok = false;
         result.error = "the list is full (32,767 entries)";
     }

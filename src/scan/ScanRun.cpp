@@ -4,6 +4,7 @@
 #include "Platform.h"
 #include "Text.h"
 
+#include <algorithm>
 #include <optional>
 #include <sqlite3.h>
 
@@ -11,27 +12,59 @@ namespace pilvane {
 
 namespace {
 
-std::string openFailureText(const std::filesystem::path& path, const DbError& e)
+// Why the database refused, in the user's words.
+std::string databaseReason(const DbError& e)
 {
-    std::string why;
+    if (e.isBusy())
+        return "Another program is using it; close that program and try again.";
+    if (e.isDiskFull())
+        return "The disk that holds it is full.";
     switch (e.code()) {
-    case SQLITE_CANTOPEN: why = "The file is missing or cannot be opened."; break;
-    case SQLITE_NOTADB: why = "The file is not a database."; break;
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED: why = "Another program is using it; close that program and try again."; break;
+    case SQLITE_CANTOPEN: return "The file is missing or cannot be opened.";
+    case SQLITE_NOTADB: return "The file is not a database.";
     case SQLITE_READONLY:
-    case SQLITE_PERM: why = "It cannot be written to."; break;
-    default: why = "It has no usable WPS table or is damaged."; break;
+    case SQLITE_PERM: return "It cannot be written to.";
+    default: return "It has no usable WPS table or is damaged.";
     }
-    return "Could not open the Corvath database " + PathToUtf8(path) + ". " + why + " Scan will be aborted.";
 }
 
-// A name as it reads in a message box: NUL padding would cut the text short.
+std::string openFailureText(const std::filesystem::path& path, const DbError& e)
+{
+    return "Could not open the Corvath database " + ShortenForMessage(PathToUtf8(path)) + ". " + databaseReason(e) +
+           " Scan will be aborted.";
+}
+
+// A busy or full database is no fault of the scenery file being read: say so
+// instead of blaming the file.
+std::optional<std::string> writeFailureText(const std::filesystem::path& path, const std::exception& e)
+{
+    const DbError* db = dynamic_cast<const DbError*>(&e);
+    if (const auto* lost = dynamic_cast<const WriterError*>(&e); lost && lost->cause())
+        db = &*lost->cause();
+    if (!db || !(db->isBusy() || db->isDiskFull()))
+        return std::nullopt;
+    return "Could not write to the Corvath database " + ShortenForMessage(PathToUtf8(path)) + ". " +
+           databaseReason(*db) + " Scan will be aborted.";
+}
+
+// A name as it reads in a message box: NUL padding becomes blanks, as it
+// does in the table, so the name is neither cut short nor run together.
 std::string messageText(const std::string& raw)
 {
-    std::string s = Cp1252ToUtf8(raw);
-    std::erase(s, '\0');
-    return s;
+    std::string s = raw;
+    std::replace(s.begin(), s.end(), '\0', ' ');
+    return Cp1252ToUtf8(s);
+}
+
+// The file a message is about: the list entry and, when it differs, the
+// path it was read from.
+std::string fileText(const std::string& entry, const std::filesystem::path& resolved)
+{
+    std::string text = ShortenForMessage(entry);
+    const std::string path = PathToUtf8(resolved);
+    if (!path.empty() && path != entry)
+        text += " (" + ShortenForMessage(path) + ")";
+    return text;
 }
 
 } // namespace
@@ -42,13 +75,17 @@ ScanOutcome ScanFiles(ScanWindow& window, const ScanRequest& request, ScanCounte
     std::optional<NavaidWriter> writer;
     try {
         db = Database::open(request.databasePath);
+        // A program reading the database would block every commit of the
+        // run: find it now, within one busy timeout, before anything is read.
+        db.exec("BEGIN EXCLUSIVE");
+        db.exec("ROLLBACK");
         writer.emplace(db, counters, window, request.filters);
     } catch (const DbError& e) {
         writer.reset();
         db = Database();
         window.message(openFailureText(request.databasePath, e));
         window.setExitEnabled(true);
-        return {ScanResult::DatabaseUnavailable, e.what()};
+        return {ScanResult::DatabaseUnavailable, e.what(), 0};
     }
 
     // Everything stored so far goes into the table before the run reports
@@ -72,6 +109,9 @@ ScanOutcome ScanFiles(ScanWindow& window, const ScanRequest& request, ScanCounte
         window.setCounter(box, "0");
 
     int16_t filesScanned = 0;
+    int refused = 0;
+    std::filesystem::path current; // the file being read, for messages
+    std::string currentEntry;
     try {
         const size_t count = request.files.size();
         for (size_t i = 0; i < count; ++i) {
@@ -83,11 +123,13 @@ ScanOutcome ScanFiles(ScanWindow& window, const ScanRequest& request, ScanCounte
             std::filesystem::path path = PathFromUtf8(entry);
             if (path.is_relative())
                 path = request.programFolder / path;
+            currentEntry = entry;
+            current = path;
             if (!IsPlainFile(path)) {
                 closeDatabase();
                 window.message(kScanMissingFileMessage);
                 window.setExitEnabled(true);
-                return {ScanResult::MissingFile, entry};
+                return {ScanResult::MissingFile, "no such file: " + fileText(entry, path), refused};
             }
 
             window.setStatus(std::to_string(filesScanned) + " of " + std::to_string(request.fileTotal) +
@@ -95,12 +137,13 @@ ScanOutcome ScanFiles(ScanWindow& window, const ScanRequest& request, ScanCounte
             RandomAccessFile file;
             std::string error;
             if (!file.open(path, error))
-                throw BglError(entry + ": " + error);
+                throw BglError(error);
             ++filesScanned;
 
             ReadBglFile(file, [&](NavaidEntry& navaid) {
                 navaid.SourceFile = entry;
                 if (writer->AddNavaid(navaid) == AddOutcome::Failed) {
+                    ++refused;
                     // Nobody else can write while a message waits for the user.
                     writer->checkpoint();
                     window.message(kScanUnknownErrorPrefix + messageText(navaid.Name));
@@ -114,16 +157,19 @@ ScanOutcome ScanFiles(ScanWindow& window, const ScanRequest& request, ScanCounte
         } catch (const std::exception&) {
             // Already reported below; the counters match the table again.
         }
-        window.message(kScanErrorMessage);
+        const std::optional<std::string> databaseText = writeFailureText(request.databasePath, e);
+        window.message(databaseText ? *databaseText : kScanErrorMessage);
         window.setExitEnabled(true);
-        return {ScanResult::Failed, e.what()};
+        if (databaseText || currentEntry.empty())
+            return {ScanResult::Failed, e.what(), refused};
+        return {ScanResult::Failed, fileText(currentEntry, current) + ": " + e.what(), refused};
     }
 
     window.setFileName("");
     window.setStatus(kScanCompleteStatus);
     window.setExitEnabled(true);
     window.message(kScanCompleteMessage);
-    return {ScanResult::Completed, {}};
+    return {ScanResult::Completed, {}, refused};
 }
 
 } // namespace pilvane

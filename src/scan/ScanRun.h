@@ -40,6 +40,7 @@ enum class ScanResult { Completed, MissingFile, Failed, DatabaseUnavailable };
 struct ScanOutcome {
     ScanResult result = ScanResult::Completed;
     std::string detail; // what went wrong, for a log or a terminal
+    int refusedRows = 0; // rows the table refused for other reasons than a duplicate
 };
 
 ScanOutcome ScanFiles(ScanWindow& window, const ScanRequest& request, ScanCounters& counters);

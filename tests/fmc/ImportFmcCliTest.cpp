@@ -55,7 +55,7 @@ TEST_F(ImportFmcCliTest, ImportsFromTheGivenFolderOrTheWinePrefix)
 {
     CliRun r = RunCli(dbArg() + " --folder " + Quoted(fmc) + " --yes");
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_TRUE(Says(r, kFmcProceedMessage)) << r.out;
+    EXPECT_TRUE(Says(r, "Updating the Corvath database; this can take a few minutes.")) << r.out;
     EXPECT_TRUE(Says(r, kFmcDoneMessage)) << r.out;
     EXPECT_EQ(test::CountRows(db), 2);
 

@@ -265,7 +265,9 @@ TEST_F(WriterTest, FullDatabaseLeavesCountersMatchingTheTable)
         }
     }
     db.close();
-    EXPECT_TRUE(stopped || failed > 0);
+    // A full disk ends the run; it does not refuse row after row.
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(failed, 0);
     EXPECT_EQ(test::CountRows(dbPath), counters.NDB);
     EXPECT_EQ(view.box(CounterBox::NDB), std::to_string(counters.NDB));
 }

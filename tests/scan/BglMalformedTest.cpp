@@ -162,26 +162,92 @@ TEST(BglMalformed, LoopsThatWouldNeverEndAreStopped)
         w.u8(240, 0x03).i16(241, 30).raw(267, "ONCE");
         cases.push_back({"section-B record at a header position", w, 1});
     }
-    {
-        // Many index entries into one long run: quadratic without a bound.
-        const int runLen = 2000;
-        const int entries = 4000;
-        ByteWriter w(128);
-        const int n = 200;
-        const int run = n + entries * 9 + 1;
-        w.i32(78, n);
-        for (int i = 0; i < entries; ++i)
-            w.u8(n + i * 9, 0x15).i32(n + i * 9 + 5, run - n);
-        for (int i = 0; i < runLen; ++i)
-            w.u8(run + i * 42, 0x04);
-        w.grow(run + runLen * 42 + 1);
-        cases.push_back({"index entries sharing one long run", w, 4 * w.size() / 42 + 200});
-    }
     for (Case& c : cases) {
         bool failed = false;
         const size_t n = readCount(c.file, dir, &failed);
         EXPECT_FALSE(failed) << c.what;
         EXPECT_LE(n, c.maxEntries) << c.what;
+    }
+}
+
+// Index entries pointing into the middle of one run of n NDB records, so
+// the walk hands on n + (n-1) + ... records, then one entry to a run of
+// `tail` records of their own.
+ByteWriter overlappingNdbRuns(int entries, int runLen, int tail)
+{
+    ByteWriter w(128);
+    const int n = 200;
+    const int index = n;
+    const int run = index + (entries + 1) * 9 + 1;
+    const int tailRun = run + runLen * 42 + 1;
+    w.i32(78, n);
+    for (int i = 0; i < entries; ++i)
+        w.u8(index + i * 9, 0x15).i32(index + i * 9 + 5, run + (i % runLen) * 42 - n);
+    w.u8(index + entries * 9, 0x15).i32(index + entries * 9 + 5, tailRun - n);
+    for (int i = 0; i < runLen; ++i)
+        w.u8(run + i * 42, 0x04).u8(run + i * 42 + 1, 0x50).text(run + i * 42 + 18, "RUN", 24);
+    for (int i = 0; i < tail; ++i)
+        w.u8(tailRun + i * 42, 0x04).u8(tailRun + i * 42 + 1, 0x50).text(tailRun + i * 42 + 18, "TAIL", 24);
+    w.grow(tailRun + tail * 42 + 1);
+    return w;
+}
+
+TEST(BglMalformed, WalksFarBeyondTheFileAreReportedNotCutShort)
+{
+    TempDir dir;
+    // Real files put each record in one run: a large one reads whole.
+    BglContent large;
+    for (int i = 0; i < 30000; ++i)
+        large.ndbs.push_back({"N", "NDB " + std::to_string(i), test::PackLat(i % 80), test::PackLon(i % 170)});
+    for (int i = 0; i < 3000; ++i)
+        large.airportsB.push_back({"B" + std::to_string(i), 7, 9});
+    large.recordsPerRun = 1;
+    EXPECT_EQ(ReadEntries(BuildBgl(large), dir).size(), 33000u);
+
+    // A few entries sharing a run stay well inside the limit.
+    const ByteWriter shared = overlappingNdbRuns(3, 10, 5);
+    EXPECT_EQ(ReadEntries(shared, dir).size(), 10u + 9u + 8u + 5u);
+
+    // 400 entries into one run of 400 records: the five NDBs after it were
+    // once dropped without a word. Now the file fails, naming a position.
+    const ByteWriter pathological = overlappingNdbRuns(400, 400, 5);
+    ASSERT_LT(pathological.size(), 22000u);
+    try {
+        ReadEntries(pathological, dir);
+        ADD_FAILURE() << "the walk ended quietly";
+    } catch (const BglError& e) {
+        EXPECT_GE(e.offset(), 0);
+        EXPECT_NE(std::string(e.what()).find("at byte"), std::string::npos) << e.what();
+    }
+}
+
+TEST(BglMalformed, ChainsOfTooManyAirportBlocksFail)
+{
+    // Headers 7 bytes apart, none with a record: the set that catches a
+    // looping chain would otherwise grow with the file.
+    TempDir dir;
+    const int headers = 70000;
+    ByteWriter w(128);
+    const int m = 200;
+    w.i32(66, m);
+    for (int i = 0; i < headers; ++i)
+        w.u8(m + i * 7, 0x01).i16(m + i * 7 + 1, 7).u32(m + i * 7 + 3, headers * 7 + 16); // zeros
+    bool failed = false;
+    readCount(w, dir, &failed);
+    EXPECT_TRUE(failed);
+}
+
+TEST(BglMalformed, DecodingFailureNamesTheRecord)
+{
+    TempDir dir;
+    ByteWriter w(300);
+    w.i32(78, 200).u8(200, 0x15).i32(205, 20).u8(220, 0x04).u8(221, 0x3A);
+    try {
+        ReadEntries(w, dir);
+        ADD_FAILURE() << "no failure";
+    } catch (const BglError& e) {
+        EXPECT_EQ(e.offset(), 220);
+        EXPECT_EQ(std::string(e.what()), "NDB frequency digit above 9 (at byte 220)");
     }
 }
 

@@ -82,5 +82,56 @@ TEST(ListFile, FailuresAreReported)
     EXPECT_EQ(r.entries.size(), kMaxListEntries);
 }
 
+TEST(ListFile, ReadingInPiecesSplitsLinesAsAWholeReadWould)
+{
+    // The reader takes the file in pieces of 64 KiB: line ends that straddle
+    // a piece boundary must come out the same.
+    test::TempDir dir;
+    const size_t piece = 64 * 1024;
+    for (const size_t at : {piece - 2, piece - 1, piece, piece + 1}) {
+        for (const std::string end : {"\r\n", "\r", "\r\r\n"}) {
+            const std::string bytes = std::string(at, 'A') + end + "B\r\nC";
+            test::WriteBytes(dir / "p.lst", bytes);
+            const ListFileResult r = ReadListFile(dir / "p.lst");
+            EXPECT_TRUE(r.ok);
+            EXPECT_EQ(r.entries, ParseListText(bytes)) << at << " " << end.size();
+        }
+    }
+}
+
+TEST(ListFile, AFullListStopsReadingAtTheLimit)
+{
+    test::TempDir dir;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool ok;
+    };
+    std::string exact;
+    for (size_t i = 0; i < kMaxListEntries; ++i)
+        exact += "F\r\n";
+    const Case cases[] = {
+        {"exactly the limit", exact, true},
+        {"the limit without a last line end", exact.substr(0, exact.size() - 2), true},
+        {"one empty line more", exact + "\r\n", false},
+        // 20 MB of CR bytes: 20 million empty lines, read only up to the limit.
+        {"a file of carriage returns", std::string(20'000'000, '\r'), false},
+    };
+    for (const Case& c : cases) {
+        test::WriteBytes(dir / "l.lst", c.bytes);
+        const ListFileResult r = ReadListFile(dir / "l.lst");
+        EXPECT_EQ(r.ok, c.ok) << c.what;
+        EXPECT_EQ(r.entries.size(), kMaxListEntries) << c.what;
+    }
+}
+
+TEST(ListFile, AFolderIsReportedInPlainWords)
+{
+    test::TempDir dir;
+    const ListFileResult r = ReadListFile(dir.path());
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "it is a folder, not a list file");
+}
+
 } // namespace
 } // namespace pilvane

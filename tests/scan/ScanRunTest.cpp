@@ -187,7 +187,8 @@ TEST_F(ScanRunTest, DecodingFailureStopsTheRunAfterStoringEarlierEntries)
     const ScanOutcome outcome = scan({a, (dir / "bad.bgl").string(), d});
 
     EXPECT_EQ(outcome.result, ScanResult::Failed);
-    EXPECT_FALSE(outcome.detail.empty());
+    EXPECT_EQ(outcome.detail.find((dir / "bad.bgl").string() + ": NDB frequency digit above 9 (at byte "), 0u)
+        << outcome.detail;
     EXPECT_EQ(window.messages, std::vector<std::string>{kScanErrorMessage});
     EXPECT_EQ(rowsWhenReported, 3);
     EXPECT_EQ(window.box(CounterBox::NDB), "3");
@@ -289,6 +290,70 @@ TEST_F(ScanRunTest, LockedDatabaseIsReportedNotWaitedForEver)
     EXPECT_EQ(scan({a}).result, ScanResult::DatabaseUnavailable);
     EXPECT_NE(window.messages.at(0).find("Another program is using it"), std::string::npos);
     holder.exec("ROLLBACK");
+}
+
+TEST_F(ScanRunTest, NamesInMessagesHaveTheirNulBytesAsBlanksAsStored)
+{
+    std::filesystem::remove(dbPath);
+    test::MakeHostDb(dbPath, "CREATE TABLE WPS (ID INTEGER PRIMARY KEY, Name TEXT, \"Group\" TEXT, Type TEXT, "
+                             "NS INTEGER, WE INTEGER, Lat TEXT, Lon TEXT, Frequency NUMERIC, "
+                             "CHECK (Name <> 'BAD NAME'));");
+    BglContent c;
+    c.ndbs.push_back({"N1", std::string("BAD\0NAME", 8), 0, 0});
+    BuildBgl(c).save(dir / "nul.bgl");
+    EXPECT_EQ(scan({(dir / "nul.bgl").string()}).result, ScanResult::Completed);
+    ASSERT_EQ(window.messages.size(), 2u);
+    EXPECT_EQ(window.messages[0], std::string(kScanUnknownErrorPrefix) + "BAD NAME" + std::string(16, ' '));
+}
+
+TEST_F(ScanRunTest, RefusedRowsAreCountedInTheOutcome)
+{
+    std::filesystem::remove(dbPath);
+    test::MakeHostDb(dbPath, "CREATE TABLE WPS (ID INTEGER PRIMARY KEY, Name TEXT, \"Group\" TEXT, Type TEXT, "
+                             "NS INTEGER, WE INTEGER, Lat TEXT, Lon TEXT, Frequency NUMERIC, "
+                             "CHECK (Name NOT LIKE 'A NDB%'));");
+    const auto a = scenery("a.bgl", "A", 3);
+    const auto b = scenery("b.bgl", "B", 2);
+    const ScanOutcome outcome = scan({a, b});
+    EXPECT_EQ(outcome.result, ScanResult::Completed);
+    EXPECT_EQ(outcome.refusedRows, 3);
+}
+
+#ifndef _WIN32
+TEST_F(ScanRunTest, FileNamesThatAreNotUtf8ReachGroupAsValidText)
+{
+    const std::string latin1 = "caf\xE9.bgl";
+    scenery(latin1, "C", 1);
+    EXPECT_EQ(scan({latin1}).result, ScanResult::Completed);
+    EXPECT_EQ(test::ReadRows(dbPath).at(0).Group, "caf\xC3\xA9.bgl");
+}
+#endif
+
+TEST_F(ScanRunTest, MessagesAboutAFileShowWhereItWasLookedFor)
+{
+    const ScanOutcome outcome = scan({"gone.bgl"});
+    EXPECT_EQ(outcome.result, ScanResult::MissingFile);
+    EXPECT_EQ(outcome.detail, "no such file: gone.bgl (" + (dir / "gone.bgl").string() + ")");
+
+    // A path of 20 MB is not echoed whole.
+    const std::string huge = (dir / std::string(20'000'000, 'x')).string();
+    const ScanOutcome longOne = scan({huge});
+    EXPECT_LT(longOne.detail.size(), 1000u);
+}
+
+TEST_F(ScanRunTest, AReaderHoldingTheDatabaseIsReportedBeforeAnythingIsRead)
+{
+    const auto a = scenery("a.bgl", "A", 1);
+    Database reader = Database::open(dbPath);
+    reader.exec("BEGIN");
+    Statement read = reader.prepare("SELECT count(*) FROM WPS");
+    ASSERT_TRUE(read.step()); // holds a shared lock until the transaction ends
+    EXPECT_EQ(scan({a}).result, ScanResult::DatabaseUnavailable);
+    ASSERT_EQ(window.messages.size(), 1u);
+    EXPECT_NE(window.messages[0].find("Another program is using it"), std::string::npos) << window.messages[0];
+    EXPECT_TRUE(window.statuses().empty());
+    read = Statement();
+    reader.exec("COMMIT");
 }
 
 } // namespace
