@@ -71,16 +71,13 @@ void SetBusyTimeout(std::chrono::milliseconds timeout)
 
 bool LockWaitBudget::wait(int attempt)
 {
-    using namespace std::chrono;
-    if (left_ <= steady_clock::duration::zero())
+    if (left_ <= std::chrono::steady_clock::duration::zero())
         return false;
     // Short naps first: most locks are let go within milliseconds.
     static constexpr int kNapsMs[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
-    const int step = kNapsMs[std::min<size_t>(static_cast<size_t>(attempt), std::size(kNapsMs) - 1)];
-    const auto nap = std::min<steady_clock::duration>(milliseconds(step), left_);
-    const auto start = steady_clock::now();
-    sqlite3_sleep(static_cast<int>(std::max<int64_t>(1, duration_cast<milliseconds>(nap).count())));
-    left_ -= std::max<steady_clock::duration>(steady_clock::now() - start, nap);
+    const auto start = std::chrono::steady_clock::now();
+    sqlite3_sleep(kNapsMs[std::min(static_cast<size_t>(attempt), std::size(kNapsMs) - 1)]);
+    left_ -= std::chrono::steady_clock::now() - start;
     return true;
 }
 
