@@ -3,6 +3,7 @@
 #include "Find98.h"
 #include "FmcImport.h"
 #include "ScriptedDialog.h"
+#include "../navdb/ShortBusyTimeout.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,18 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ScriptedDialog;
+using test::ShortBusyTimeout;
 using test::TempDir;
 using test::WpsRow;
-
-// Other connections' locks fail quickly while it lives.
-class ShortBusyTimeout {
-public:
-    ShortBusyTimeout() : saved_(BusyTimeout()) { SetBusyTimeout(std::chrono::milliseconds(50)); }
-    ~ShortBusyTimeout() { SetBusyTimeout(saved_); }
-
-private:
-    std::chrono::milliseconds saved_;
-};
 
 std::string CrLf(const std::vector<std::string>& lines)
 {

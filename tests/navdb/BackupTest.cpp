@@ -1,6 +1,7 @@
 #include "Backup.h"
 #include "Platform.h"
 #include "ScriptedDialog.h"
+#include "ShortBusyTimeout.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,17 +15,8 @@ namespace pilvane {
 namespace {
 
 using test::ScriptedDialog;
+using test::ShortBusyTimeout;
 using test::TempDir;
-
-// Other connections' locks fail quickly here.
-class ShortBusyTimeout {
-public:
-    ShortBusyTimeout() : saved_(BusyTimeout()) { SetBusyTimeout(std::chrono::milliseconds(50)); }
-    ~ShortBusyTimeout() { SetBusyTimeout(saved_); }
-
-private:
-    std::chrono::milliseconds saved_;
-};
 
 bool Contains(const std::string& text, const std::string& part)
 {

@@ -1,6 +1,7 @@
 #include "Backup.h"
 #include "ClearTable.h"
 #include "ScriptedDialog.h"
+#include "ShortBusyTimeout.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,17 +12,8 @@ namespace pilvane {
 namespace {
 
 using test::ScriptedDialog;
+using test::ShortBusyTimeout;
 using test::TempDir;
-
-// Other connections' locks fail quickly here.
-class ShortBusyTimeout {
-public:
-    ShortBusyTimeout() : saved_(BusyTimeout()) { SetBusyTimeout(std::chrono::milliseconds(50)); }
-    ~ShortBusyTimeout() { SetBusyTimeout(saved_); }
-
-private:
-    std::chrono::milliseconds saved_;
-};
 
 class ClearTableTest : public ::testing::Test {
 protected:
