@@ -5,6 +5,7 @@
 #include "NavaidWriter.h"
 #include "Platform.h"
 
+#include <cstdio>
 #include <optional>
 
 namespace pilvane::cli {
@@ -38,16 +39,16 @@ int RunClear(int argc, char** argv)
         throw UsageError("clear needs --all or --keep-intersections");
 
     TerminalDialog dialog([&](const std::string& question) { return question == kBackupQuestion ? backup : yes; });
-    switch (ClearNavaidTable(dialog, db, *mode)) {
-    case CommandResult::Completed:
-        return 0;
-    case CommandResult::Declined:
-        std::fputs("Nothing was changed; --yes answers the warning with Yes.\n", stderr);
+    const CommandOutcome outcome = RunClearNavaidTable(dialog, db, *mode);
+    if (outcome.result == CommandResult::Declined) {
+        std::fputs("pilvane-cli: nothing was changed; --yes answers Yes to the warning.\n", stderr);
         return 1;
-    case CommandResult::Failed:
-        break;
     }
-    return 1;
+    // A failed compaction fails the command here, though the window goes on
+    // to its closing message.
+    if (!outcome.detail.empty())
+        std::fprintf(stderr, "Details: %s\n", outcome.detail.c_str());
+    return outcome.result == CommandResult::Completed && outcome.compacted ? 0 : 1;
 }
 
 } // namespace pilvane::cli

@@ -47,18 +47,15 @@ int RunImportFmc(int argc, char** argv)
         lookup = [given](UserDialog&) { return SimFolderAt(given); };
     }
     const FmcImportOutcome outcome = RunFmcImport(dialog, db, lookup);
-    switch (outcome.result) {
-    case CommandResult::Completed:
-        return 0;
-    case CommandResult::Declined:
+    if (outcome.result == CommandResult::Declined) {
         std::fputs("pilvane-cli: nothing was changed; --yes answers Yes to the warning.\n", stderr);
         return 1;
-    case CommandResult::Failed:
-        if (!outcome.detail.empty())
-            std::fprintf(stderr, "Details: %s\n", outcome.detail.c_str());
-        return 1;
     }
-    return 1;
+    // A failed compaction fails the command here, though the window goes on
+    // to its closing message.
+    if (!outcome.detail.empty())
+        std::fprintf(stderr, "Details: %s\n", outcome.detail.c_str());
+    return outcome.result == CommandResult::Completed && outcome.compacted ? 0 : 1;
 }
 
 } // namespace pilvane::cli

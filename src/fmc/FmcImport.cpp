@@ -17,9 +17,6 @@ namespace fs = std::filesystem;
 // halfway through a large file.
 constexpr int kPageCacheKiB = 16 * 1024;
 
-constexpr const char* kInsertSql =
-    "INSERT INTO WPS (Name, \"Group\", Type, NS, WE, Lat, Lon, Frequency) VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
-
 std::string_view trimmedBlanks(std::string_view s)
 {
     const size_t first = s.find_first_not_of(' ');
@@ -62,7 +59,7 @@ void readDataFile(const fs::path& path, FmcReplaceResult& result, Parse parse, A
 
 } // namespace
 
-FmcRowWriter::FmcRowWriter(Database& db) : db_(db), insert_(db.prepare(kInsertSql))
+FmcRowWriter::FmcRowWriter(Database& db) : db_(db), insert_(db.prepare(kWpsInsertSql))
 {
     // Bindings stay from row to row.
     insert_.bind(2, std::string_view(kFmcGroup));
@@ -101,17 +98,18 @@ void FmcRowWriter::store(const FmcEntry& entry, std::string_view type)
     // Disk full and I/O errors can make the engine roll the whole
     // transaction back; the rows before are gone, so the import must end.
     if (!db_.inTransaction())
-        throw FmcImportError(std::string("the database dropped the import: ") + refused->what());
+        throw FmcImportError("the database dropped the import: " + DescribeDbError(*refused));
     ++refused_;
 }
 
-FmcReplaceResult ReplaceWithFmcData(const std::filesystem::path& hostDb, const SimFolder& folder)
+FmcReplaceResult ReplaceWithFmcData(const std::filesystem::path& hostDb, const SimFolder& folder,
+                                    std::shared_ptr<LockWaitBudget> budget)
 {
     FmcReplaceResult result;
     try {
         if (folder.empty())
             throw FmcImportError("no Flight Simulator folder");
-        Database db = Database::open(hostDb);
+        Database db = Database::open(hostDb, std::move(budget));
         db.setCacheSize(kPageCacheKiB);
         {
             // One transaction for the deletion and every row: a failure
@@ -129,6 +127,9 @@ FmcReplaceResult ReplaceWithFmcData(const std::filesystem::path& hostDb, const S
         }
         db.close();
         result.ok = true;
+    } catch (const DbError& e) {
+        result = FmcReplaceResult{};
+        result.detail = DescribeDbError(e);
     } catch (const std::exception& e) {
         result = FmcReplaceResult{};
         result.detail = e.what();
@@ -139,7 +140,7 @@ FmcReplaceResult ReplaceWithFmcData(const std::filesystem::path& hostDb, const S
 FmcImportOutcome RunFmcImport(UserDialog& ui, const std::filesystem::path& hostDb, const SimFolderLookup& lookup)
 {
     if (!ui.question(kFmcWarning))
-        return {CommandResult::Declined, {}};
+        return {CommandResult::Declined, {}, false};
 
     std::string detail;
     try {
@@ -152,17 +153,19 @@ FmcImportOutcome RunFmcImport(UserDialog& ui, const std::filesystem::path& hostD
     // Nothing touches the database after a backup the user asked for failed.
     if (!detail.empty()) {
         ui.message(kFmcErrorMessage);
-        return {CommandResult::Failed, detail};
+        return {CommandResult::Failed, detail, false};
     }
 
     ui.message(kFmcProceedMessage);
     BusyPointer busy(ui);
+    // One wait for other programs' locks for the whole command, compaction included.
+    const auto budget = std::make_shared<LockWaitBudget>();
     try {
         const SimFolder folder = lookup(ui);
         if (folder.empty()) {
             detail = folder.detail.empty() ? "no Flight Simulator folder" : folder.detail;
         } else {
-            const FmcReplaceResult replaced = ReplaceWithFmcData(hostDb, folder);
+            const FmcReplaceResult replaced = ReplaceWithFmcData(hostDb, folder, budget);
             if (!replaced.ok)
                 detail = replaced.detail;
         }
@@ -176,13 +179,15 @@ FmcImportOutcome RunFmcImport(UserDialog& ui, const std::filesystem::path& hostD
     if (!detail.empty()) {
         ui.message(kFmcErrorMessage);
         busy.restore();
-        return {CommandResult::Failed, detail};
+        return {CommandResult::Failed, detail, false};
     }
 
-    CompactHostDatabase(ui, hostDb);
+    CompactOptions compact;
+    compact.budget = budget;
+    const CompactResult compacted = CompactHostDatabase(ui, hostDb, compact);
     busy.restore();
     ui.message(kFmcDoneMessage);
-    return {CommandResult::Completed, {}};
+    return {CommandResult::Completed, compacted.detail, compacted.ok};
 }
 
 CommandResult ImportFmcData(UserDialog& ui, const std::filesystem::path& hostDb)

@@ -2,6 +2,7 @@
 // navdata.fmc from the Flight Simulator folder.
 #pragma once
 
+#include "Backup.h"
 #include "Find98.h"
 #include "FmcLine.h"
 #include "HostDb.h"
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -66,20 +68,20 @@ struct FmcReplaceResult {
 // WPS, then adds a row for every usable line of airdata.fmc and navdata.fmc.
 // Any failure (a database or data file that will not open, a malformed line,
 // a field that is not a number) rolls everything back, so the table is left
-// exactly as it was. Shows nothing.
-FmcReplaceResult ReplaceWithFmcData(const std::filesystem::path& hostDb, const SimFolder& folder);
+// exactly as it was. Shows nothing. Waits for other programs' locks as long
+// as the budget allows (the usual timeout when none is given).
+FmcReplaceResult ReplaceWithFmcData(const std::filesystem::path& hostDb, const SimFolder& folder,
+                                    std::shared_ptr<LockWaitBudget> budget = nullptr);
 
 // How the command finds the folder; it shows its own message on failure.
 using SimFolderLookup = std::function<SimFolder(UserDialog&)>;
 
-struct FmcImportOutcome {
-    CommandResult result = CommandResult::Failed;
-    std::string detail; // why it failed, for a terminal or a log
-};
+using FmcImportOutcome = CommandOutcome;
 
 // The whole command: warning, backup offer, notice, busy pointer, lookup,
 // replacement, compaction, closing message. A backup copy that the user
 // asked for and that failed ends the command before the database is touched.
+// The outcome's detail says why the command or its compaction failed.
 FmcImportOutcome RunFmcImport(UserDialog& ui, const std::filesystem::path& hostDb, const SimFolderLookup& lookup);
 
 // The whole "Add to Database" command, with the folder looked up.

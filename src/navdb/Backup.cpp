@@ -1,32 +1,45 @@
 #include "Backup.h"
 
-#include "HostDb.h"
-#include "Platform.h"
-
 #include <system_error>
 
 namespace pilvane {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 class StepFailed : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-// Checks the file and rebuilds its indexes if they are damaged. The
-// exclusive lock fails (after the busy timeout) while another connection
-// holds the database.
-void repair(const std::filesystem::path& hostDb)
-{
-    Database db = Database::open(hostDb);
-    Statement mode = db.prepare("PRAGMA journal_mode");
-    // Replacing the file under a write-ahead log would pair the new file
-    // with the old log.
-    if (mode.step() && mode.columnText(0) == "wal")
-        throw StepFailed("the database uses a write-ahead log");
-    mode = Statement();
+// The one failure the user can mend alone; the window shows it under the
+// compaction message.
+class StaleWorkFile : public StepFailed {
+public:
+    using StepFailed::StepFailed;
+};
 
+// Pilvane never removes a work file it did not just write: after a failed
+// replace it may hold the only compacted copy.
+void refuseStaleWorkFile(const fs::path& workFile)
+{
+    std::error_code ec;
+    if (fs::symlink_status(workFile, ec).type() != fs::file_type::not_found)
+        throw StaleWorkFile("The work file " + PathToUtf8(workFile) +
+                            " exists (left from an earlier compaction); removing it allows the compaction.");
+}
+
+bool usesWriteAheadLog(Database& db)
+{
+    Statement mode = db.prepare("PRAGMA journal_mode");
+    return mode.step() && mode.columnText(0) == "wal";
+}
+
+// Checks the file and rebuilds its indexes if they are damaged. The
+// exclusive lock waits for other connections' transactions to end.
+void repair(Database& db)
+{
     Transaction lock(db, Transaction::Exclusive);
     auto healthy = [&]() {
         Statement check = db.prepare("PRAGMA integrity_check");
@@ -38,19 +51,45 @@ void repair(const std::filesystem::path& hostDb)
             throw StepFailed("the database is damaged beyond what rebuilding its indexes mends");
     }
     lock.commit();
+}
+
+void compactInPlace(const fs::path& hostDb, const std::shared_ptr<LockWaitBudget>& budget)
+{
+    Database db = Database::open(hostDb, budget);
+    repair(db);
+    refuseStaleWorkFile(WorkFilePathFor(hostDb));
+    // Rebuilt under the engine's exclusive lock and through its journal:
+    // a crash leaves the old or the new content, never a mix.
+    db.exec("VACUUM");
     db.close();
 }
 
-void compactInto(const std::filesystem::path& hostDb, const std::filesystem::path& workFile)
+void compactThroughWorkFile(const fs::path& hostDb, const FileSteps& files,
+                            const std::shared_ptr<LockWaitBudget>& budget)
 {
-    Database db = Database::open(hostDb);
-    // VACUUM INTO refuses an existing non-empty file, so a stale work file
-    // stops the compaction here and is left as it is.
-    Statement vacuum = db.prepare("VACUUM INTO ?");
-    vacuum.bind(1, PathToUtf8(workFile));
-    vacuum.step();
-    vacuum = Statement();
+    // A link is resolved once and the file it names is replaced, in its own
+    // folder: the link itself stays.
+    const fs::path target = fs::is_symlink(hostDb) ? fs::canonical(hostDb) : hostDb;
+    const fs::path workFile = WorkFilePathFor(target);
+    Database db = Database::open(target, budget);
+    // Replacing the file under a write-ahead log would pair the new file
+    // with the old log.
+    if (usesWriteAheadLog(db))
+        throw StepFailed("the database uses a write-ahead log");
+    repair(db);
+    refuseStaleWorkFile(workFile);
+    {
+        Statement vacuum = db.prepare("VACUUM INTO ?");
+        vacuum.bind(1, PathToUtf8(workFile));
+        vacuum.step();
+    }
     db.close();
+    // The database is never deleted first: the flushed work file, with the
+    // old file's permissions, takes its place in one step.
+    std::string why = "cannot put the work file in the database's place";
+    if (!CopyFileOwnerAndMode(target, workFile, why) || !files.flush(workFile, why) ||
+        !files.replace(workFile, target, why))
+        throw StepFailed(why);
 }
 
 } // namespace
@@ -65,55 +104,58 @@ std::filesystem::path WorkFilePathFor(const std::filesystem::path& hostDb)
     return hostDb.parent_path() / "kvfnew.mdb";
 }
 
-bool OfferBackup(UserDialog& ui, const std::filesystem::path& hostDb, std::string* error)
+bool OfferBackup(UserDialog& ui, const std::filesystem::path& hostDb, std::string* error, const FileSteps& steps)
 {
     if (!ui.question(kBackupQuestion))
         return true;
     // Copy beside the backup first, so a failing copy leaves the previous
-    // backup whole.
-    const std::filesystem::path backup = BackupPathFor(hostDb);
-    std::filesystem::path partial = backup;
+    // backup whole; flushed before the rename, so the name never stands for
+    // a copy whose content is not yet on disk.
+    const fs::path backup = BackupPathFor(hostDb);
+    fs::path partial = backup;
     partial += ".part";
     std::error_code ec;
-    if (!IsPlainFile(hostDb)) {
-        ec = std::make_error_code(std::errc::no_such_file_or_directory);
-    } else if (std::filesystem::copy_file(hostDb, partial, std::filesystem::copy_options::overwrite_existing, ec)) {
-        std::string why;
-        if (!ReplaceFileAtomically(partial, backup, why))
-            ec = std::make_error_code(std::errc::io_error);
-    }
-    if (ec) {
+    std::string why;
+    bool ok = false;
+    if (!IsPlainFile(hostDb))
+        why = std::make_error_code(std::errc::no_such_file_or_directory).message();
+    else if (!fs::copy_file(hostDb, partial, fs::copy_options::overwrite_existing, ec))
+        why = ec.message();
+    else
+        ok = steps.flush(partial, why) && steps.replace(partial, backup, why);
+    if (!ok) {
         std::error_code ignored;
-        std::filesystem::remove(partial, ignored);
+        fs::remove(partial, ignored);
         if (error)
-            *error = "cannot copy " + PathToUtf8(hostDb) + " to " + PathToUtf8(backup) + ": " + ec.message();
+            *error = "cannot copy " + PathToUtf8(hostDb) + " to " + PathToUtf8(backup) + ": " + why;
         return false;
     }
     return true;
 }
 
-bool CompactHostDatabase(UserDialog& ui, const std::filesystem::path& hostDb)
+CompactResult CompactHostDatabase(UserDialog& ui, const std::filesystem::path& hostDb, const CompactOptions& options)
 {
-    return CompactHostDatabase(ui, hostDb, &ReplaceFileAtomically);
-}
-
-bool CompactHostDatabase(UserDialog& ui, const std::filesystem::path& hostDb, FileReplacer replace)
-{
-    const std::filesystem::path workFile = WorkFilePathFor(hostDb);
+    const auto budget = options.budget ? options.budget : std::make_shared<LockWaitBudget>();
+    CompactResult result;
+    std::string message = kCompactErrorMessage;
     try {
-        repair(hostDb);
-        compactInto(hostDb, workFile);
-        // The host database is never deleted first: the flushed work file
-        // takes its place in one step, so the folder always holds a whole
-        // database under its name.
-        std::string why;
-        if (!FlushFileToDisk(workFile, why) || !replace(workFile, hostDb, why))
-            throw StepFailed(why);
-    } catch (const std::exception&) {
-        ui.message(kCompactErrorMessage);
-        return false;
+        if (options.route == CompactRoute::InPlace)
+            compactInPlace(hostDb, budget);
+        else
+            compactThroughWorkFile(hostDb, options.files, budget);
+        result.ok = true;
+        return result;
+    } catch (const StaleWorkFile& e) {
+        result.detail = e.what();
+        message += "\n";
+        message += e.what();
+    } catch (const DbError& e) {
+        result.detail = DescribeDbError(e);
+    } catch (const std::exception& e) {
+        result.detail = e.what();
     }
-    return true;
+    ui.message(message);
+    return result;
 }
 
 } // namespace pilvane

@@ -2,9 +2,13 @@
 // change of the navaid table.
 #pragma once
 
+#include "HostDb.h"
+#include "Platform.h"
 #include "UserDialog.h"
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace pilvane {
@@ -19,19 +23,58 @@ inline constexpr const char* kCompactErrorMessage =
 std::filesystem::path BackupPathFor(const std::filesystem::path& hostDb);
 std::filesystem::path WorkFilePathFor(const std::filesystem::path& hostDb);
 
+// The file-system steps that put a new file in an old one's place. Tests
+// swap them to make one fail or to see their order.
+struct FileSteps {
+    std::function<bool(const std::filesystem::path&, std::string&)> flush = &FlushFileToDisk;
+    std::function<bool(const std::filesystem::path& from, const std::filesystem::path& to, std::string&)> replace =
+        &ReplaceFileAtomically;
+};
+
 // Asks whether to back up; on Yes copies the host database over the backup.
 // Returns false, with error filled, when the copy the user asked for failed;
 // the caller then ends with its own failure message.
-bool OfferBackup(UserDialog& ui, const std::filesystem::path& hostDb, std::string* error = nullptr);
+bool OfferBackup(UserDialog& ui, const std::filesystem::path& hostDb, std::string* error = nullptr,
+                 const FileSteps& steps = {});
 
-// Checks and compacts the host database through the work file, then puts the
-// work file in its place. Shows its own message on failure and never throws;
-// the result is for callers that report to a terminal.
-bool CompactHostDatabase(UserDialog& ui, const std::filesystem::path& hostDb);
+// How the compacted database takes the old one's place.
+enum class CompactRoute {
+    // The engine rebuilds the file where it lies, under its own lock and
+    // through its journal: other programs' connections stay valid, and the
+    // file keeps its identity, so a link stays a link and owner and
+    // permissions stay as they were. The route for SQLite.
+    InPlace,
+    // The engine writes a compacted copy to the work file, which then
+    // replaces the database in one step: for engines that cannot compact a
+    // file in place.
+    WorkFile,
+};
 
-// The same with the final replace step given, so tests can make it fail.
-using FileReplacer = bool (*)(const std::filesystem::path& from, const std::filesystem::path& to, std::string& error);
-bool CompactHostDatabase(UserDialog& ui, const std::filesystem::path& hostDb, FileReplacer replace);
+struct CompactOptions {
+    CompactRoute route = CompactRoute::InPlace;
+    FileSteps files; // the work-file route's last steps
+    // The calling command's waiting time for locks; a fresh one when empty.
+    std::shared_ptr<LockWaitBudget> budget;
+};
+
+struct CompactResult {
+    bool ok = false;
+    std::string detail; // why it failed
+};
+
+// Checks the host database and compacts it. A work file left from an
+// earlier compaction stops every compaction, on either route, and is never
+// removed here. Shows its own message on failure and never throws; the
+// result is for callers that report to a terminal.
+CompactResult CompactHostDatabase(UserDialog& ui, const std::filesystem::path& hostDb,
+                                  const CompactOptions& options = {});
+
+// How a bulk command ended, with what a terminal shows beyond the messages.
+struct CommandOutcome {
+    CommandResult result = CommandResult::Failed;
+    std::string detail;     // why the command, or its compaction, failed
+    bool compacted = false; // a completed command also compacted the database
+};
 
 // Busy pointer on for the life of the object, also when a step throws.
 class BusyPointer {

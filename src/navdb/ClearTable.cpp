@@ -1,23 +1,33 @@
 #include "ClearTable.h"
 
-#include "Backup.h"
 #include "HostDb.h"
+
+#include <memory>
 
 namespace pilvane {
 
-CommandResult ClearNavaidTable(UserDialog& ui, const std::filesystem::path& hostDb, ClearMode mode)
+CommandOutcome RunClearNavaidTable(UserDialog& ui, const std::filesystem::path& hostDb, ClearMode mode)
 {
     if (!ui.question(mode == ClearMode::Entire ? kClearAllWarning : kClearKeepIntersectionsWarning))
-        return CommandResult::Declined;
+        return {CommandResult::Declined, {}, false};
     // Nothing touches the database after a backup the user asked for failed.
-    if (!OfferBackup(ui, hostDb)) {
+    std::string backupError;
+    if (!OfferBackup(ui, hostDb, &backupError)) {
         ui.message(kClearErrorMessage);
-        return CommandResult::Failed;
+        return {CommandResult::Failed, "the backup copy failed: " + backupError, false};
     }
 
     BusyPointer busy(ui);
+    // One wait for other programs' locks for the whole command, compaction included.
+    const auto budget = std::make_shared<LockWaitBudget>();
     try {
-        Database db = Database::open(hostDb);
+        Database db = Database::open(hostDb, budget);
+        try {
+            // The table must take the rows the scan and the import write.
+            db.prepare(kWpsInsertSql);
+        } catch (const DbError& e) {
+            throw DbError(e.code(), e.extendedCode(), std::string("the database has no usable WPS table: ") + e.what());
+        }
         // One statement in one transaction: all rows go, or none.
         Transaction transaction(db);
         if (mode == ClearMode::Entire)
@@ -27,16 +37,23 @@ CommandResult ClearNavaidTable(UserDialog& ui, const std::filesystem::path& host
             db.exec("DELETE FROM WPS WHERE Type <> 'W' COLLATE BINARY");
         transaction.commit();
         db.close();
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
         busy.restore();
         ui.message(kClearErrorMessage);
-        return CommandResult::Failed;
+        return {CommandResult::Failed, DescribeDbError(e), false};
     }
 
-    CompactHostDatabase(ui, hostDb);
+    CompactOptions compact;
+    compact.budget = budget;
+    const CompactResult compacted = CompactHostDatabase(ui, hostDb, compact);
     busy.restore();
     ui.message(kClearDoneMessage);
-    return CommandResult::Completed;
+    return {CommandResult::Completed, compacted.detail, compacted.ok};
+}
+
+CommandResult ClearNavaidTable(UserDialog& ui, const std::filesystem::path& hostDb, ClearMode mode)
+{
+    return RunClearNavaidTable(ui, hostDb, mode).result;
 }
 
 } // namespace pilvane

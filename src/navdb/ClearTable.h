@@ -1,6 +1,7 @@
 // The two clear commands: every row of WPS, or all but the intersections.
 #pragma once
 
+#include "Backup.h"
 #include "UserDialog.h"
 
 #include <filesystem>
@@ -22,7 +23,12 @@ enum class ClearMode {
 };
 
 // The whole command: warning, backup offer, busy pointer, deletion,
-// compaction, closing message.
+// compaction, closing message. A database without a usable WPS table is
+// refused, as the scan and the import refuse it. The outcome's detail says
+// why the command or its compaction failed.
+CommandOutcome RunClearNavaidTable(UserDialog& ui, const std::filesystem::path& hostDb, ClearMode mode);
+
+// The same for the window, which only shows the messages.
 CommandResult ClearNavaidTable(UserDialog& ui, const std::filesystem::path& hostDb, ClearMode mode);
 
 } // namespace pilvane

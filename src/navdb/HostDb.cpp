@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <atomic>
+#include <iterator>
 #include <utility>
 
 namespace pilvane {
@@ -9,7 +12,12 @@ namespace pilvane {
 namespace {
 
 // How long a connection waits for another one's lock before giving up.
-constexpr int kBusyTimeoutMs = 5000;
+std::atomic<int64_t> busyTimeoutMs{5000};
+
+int onBusy(void* budget, int attempt)
+{
+    return static_cast<LockWaitBudget*>(budget)->wait(attempt) ? 1 : 0;
+}
 
 [[noreturn]] void throwFrom(sqlite3* db, int rc, std::string_view context)
 {
@@ -42,7 +50,38 @@ bool DbError::isDiskFull() const noexcept
     return code_ == SQLITE_FULL;
 }
 
-Database Database::openWith(const std::filesystem::path& path, int flags)
+std::string DescribeDbError(const DbError& error)
+{
+    if (error.isBusy())
+        return std::string("another program is using the database; close it and try again (") + error.what() + ")";
+    if (error.isDiskFull())
+        return std::string("the disk is full (") + error.what() + ")";
+    return error.what();
+}
+
+std::chrono::milliseconds BusyTimeout()
+{
+    return std::chrono::milliseconds(busyTimeoutMs.load());
+}
+
+void SetBusyTimeout(std::chrono::milliseconds timeout)
+{
+    busyTimeoutMs.store(timeout.count());
+}
+
+bool LockWaitBudget::wait(int attempt)
+{
+    if (left_ <= std::chrono::steady_clock::duration::zero())
+        return false;
+    // Short naps first: most locks are let go within milliseconds.
+    static constexpr int kNapsMs[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    const auto start = std::chrono::steady_clock::now();
+    sqlite3_sleep(kNapsMs[std::min(static_cast<size_t>(attempt), std::size(kNapsMs) - 1)]);
+    left_ -= std::chrono::steady_clock::now() - start;
+    return true;
+}
+
+Database Database::openWith(const std::filesystem::path& path, int flags, std::shared_ptr<LockWaitBudget> budget)
 {
     sqlite3* raw = nullptr;
     const std::u8string u8 = path.u8string();
@@ -53,7 +92,12 @@ Database Database::openWith(const std::filesystem::path& path, int flags)
         const std::string detail = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
         throw DbError(rc & 0xff, rc, "cannot open " + path.string() + ": " + detail);
     }
-    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+    if (budget) {
+        sqlite3_busy_handler(raw, &onBusy, budget.get());
+        db.budget_ = std::move(budget);
+    } else {
+        sqlite3_busy_timeout(raw, static_cast<int>(BusyTimeout().count()));
+    }
     sqlite3_extended_result_codes(raw, 1);
     // SQLite opens lazily: read the schema now so a file that is not a
     // database fails here instead of at the first row.
@@ -65,15 +109,23 @@ Database Database::openWith(const std::filesystem::path& path, int flags)
 
 Database Database::open(const std::filesystem::path& path)
 {
-    return openWith(path, SQLITE_OPEN_READWRITE);
+    return openWith(path, SQLITE_OPEN_READWRITE, nullptr);
+}
+
+Database Database::open(const std::filesystem::path& path, std::shared_ptr<LockWaitBudget> budget)
+{
+    return openWith(path, SQLITE_OPEN_READWRITE, std::move(budget));
 }
 
 Database Database::create(const std::filesystem::path& path)
 {
-    return openWith(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    return openWith(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
 }
 
-Database::Database(Database&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+Database::Database(Database&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), budget_(std::move(other.budget_))
+{
+}
 
 Database& Database::operator=(Database&& other) noexcept
 {
@@ -81,6 +133,7 @@ Database& Database::operator=(Database&& other) noexcept
         if (db_)
             sqlite3_close_v2(db_);
         db_ = std::exchange(other.db_, nullptr);
+        budget_ = std::move(other.budget_);
     }
     return *this;
 }

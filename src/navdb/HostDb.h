@@ -1,8 +1,10 @@
 // Thin RAII layer over the SQLite C API: the host database engine.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -33,6 +35,34 @@ private:
     int extendedCode_;
 };
 
+// What a failure means to the user: another program holding the database
+// and a full disk are named as such; anything else is the engine's text.
+std::string DescribeDbError(const DbError& error);
+
+// The insert every writer of WPS prepares. Preparing it is also how a
+// command tells a usable WPS table from a foreign table of that name.
+inline constexpr const char* kWpsInsertSql =
+    "INSERT INTO WPS (Name, \"Group\", Type, NS, WE, Lat, Lon, Frequency) VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
+
+// How long a command waits, in all, for other programs' locks (5 seconds).
+// Tests shorten it so that a held database fails quickly.
+std::chrono::milliseconds BusyTimeout();
+void SetBusyTimeout(std::chrono::milliseconds timeout);
+
+// The waiting time of one command, shared by every connection it opens and
+// every step it takes, so a held database is reported after one wait and
+// not after one wait per step.
+class LockWaitBudget {
+public:
+    LockWaitBudget() : LockWaitBudget(BusyTimeout()) {}
+    explicit LockWaitBudget(std::chrono::milliseconds total) : left_(total) {}
+    // Sleeps a little before the next try; false once the time is spent.
+    bool wait(int attempt);
+
+private:
+    std::chrono::steady_clock::duration left_;
+};
+
 class Statement;
 
 class Database {
@@ -40,6 +70,8 @@ public:
     // Opens an existing database read-write; never creates one. Fails on a
     // missing file and on a file that is not an SQLite database.
     static Database open(const std::filesystem::path& path);
+    // The same, waiting for locks only as long as the budget allows.
+    static Database open(const std::filesystem::path& path, std::shared_ptr<LockWaitBudget> budget);
     // Creates a new database file (for the host-database tool and tests only).
     static Database create(const std::filesystem::path& path);
 
@@ -65,8 +97,9 @@ public:
 
 private:
     explicit Database(sqlite3* db) : db_(db) {}
-    static Database openWith(const std::filesystem::path& path, int flags);
+    static Database openWith(const std::filesystem::path& path, int flags, std::shared_ptr<LockWaitBudget> budget);
     sqlite3* db_ = nullptr;
+    std::shared_ptr<LockWaitBudget> budget_; // the engine's busy handler points into it
 };
 
 class Statement {

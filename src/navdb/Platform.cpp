@@ -226,6 +226,11 @@ bool FlushFileToDisk(const std::filesystem::path& path, std::string& error)
     return ok;
 }
 
+bool CopyFileOwnerAndMode(const std::filesystem::path&, const std::filesystem::path&, std::string&)
+{
+    return true;
+}
+
 bool ReplaceFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to, std::string& error)
 {
     if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -249,6 +254,25 @@ bool FlushFileToDisk(const std::filesystem::path& path, std::string& error)
         error = std::strerror(errno);
     ::close(fd);
     return ok;
+}
+
+bool CopyFileOwnerAndMode(const std::filesystem::path& from, const std::filesystem::path& to, std::string& error)
+{
+    struct stat st{};
+    if (::stat(from.c_str(), &st) != 0) {
+        error = "cannot read the permissions of " + from.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    // Owner first: chown may clear the set-id bits that chmod then restores.
+    if (::geteuid() == 0 && ::chown(to.c_str(), st.st_uid, st.st_gid) != 0) {
+        error = "cannot give " + to.string() + " its owner: " + std::strerror(errno);
+        return false;
+    }
+    if (::chmod(to.c_str(), st.st_mode & 07777) != 0) {
+        error = "cannot give " + to.string() + " its permissions: " + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 bool ReplaceFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to, std::string& error)

@@ -61,6 +61,11 @@ namespace pilvane {
 // Forces a file's content to disk.
 bool FlushFileToDisk(const std::filesystem::path& path, std::string& error);
 
+// Gives `to` the permissions of `from`, and its owner and group when the
+// program runs as root (elsewhere the owner cannot be given away). Windows:
+// nothing to do, the new file takes the folder's inherited access rules.
+bool CopyFileOwnerAndMode(const std::filesystem::path& from, const std::filesystem::path& to, std::string& error);
+
 // Puts `from` in the place of `to` in one step: at every instant `to` names
 // either the old file or the new one, never nothing.
 bool ReplaceFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to, std::string& error);

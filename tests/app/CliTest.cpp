@@ -77,6 +77,8 @@ TEST_F(CliTest, ClearAnswersItsQuestionsFromFlags)
     CliRun r = RunCli("clear --all --db " + Quoted(db));
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.out.find("[No]"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("pilvane-cli: nothing was changed; --yes answers Yes to the warning.\n"), std::string::npos)
+        << r.out;
     EXPECT_EQ(test::CountRows(db), 3);
 
     r = RunCli("clear --keep-intersections --yes --backup --db " + Quoted(db));
@@ -88,7 +90,30 @@ TEST_F(CliTest, ClearAnswersItsQuestionsFromFlags)
     r = RunCli("clear --all --yes --db " + Quoted(dir / "none.mdb"));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("Error in accessing database!"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Details: cannot open"), std::string::npos) << r.out;
     EXPECT_EQ(RunCli("clear --yes --db " + Quoted(db)).status, 2);
+}
+
+// The window goes on to "Action Completed!" after a failed compaction; the
+// tool says so with its status and why in its Details line.
+TEST_F(CliTest, ClearWithAFailedCompactionFails)
+{
+    const std::filesystem::path work = dir / "kvfnew.mdb";
+    test::WriteBytes(work, "stale");
+    for (const char* mode : {"--all", "--keep-intersections"}) {
+        SCOPED_TRACE(mode);
+        const CliRun r = RunCli(std::string("clear ") + mode + " --yes --db " + Quoted(db));
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find("Error compacting database. However, the database may still function properly."),
+                  std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find("Action Completed!"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Details: The work file " + work.string() +
+                             " exists (left from an earlier compaction); removing it allows the compaction."),
+                  std::string::npos)
+            << r.out;
+    }
+    EXPECT_EQ(test::ReadBytes(work), "stale");
 }
 
 } // namespace

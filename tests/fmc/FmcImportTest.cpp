@@ -3,6 +3,7 @@
 #include "Find98.h"
 #include "FmcImport.h"
 #include "ScriptedDialog.h"
+#include "../navdb/ShortBusyTimeout.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ScriptedDialog;
+using test::ShortBusyTimeout;
 using test::TempDir;
 using test::WpsRow;
 
@@ -264,6 +266,47 @@ TEST_F(FmcImportTest, UnusableFilesOrDatabaseFailWithTheTableUnchanged)
         EXPECT_EQ(test::ReadRows(db), oldRows);
     }
     EXPECT_FALSE(fs::exists(dir / "none.mdb"));
+}
+
+// Another program holding the database: the import fails with its message,
+// says why, and leaves the table as it was.
+TEST_F(FmcImportTest, HeldDatabaseFailsAndSaysAnotherProgramUsesIt)
+{
+    ShortBusyTimeout shortTimeout;
+    writeFiles(CrLf({"AAA x N 1 0 E 2 0 "}), CrLf({"CCC VOR N 5 0 E 6 0"}));
+    for (const char* lock : {"BEGIN IMMEDIATE", "BEGIN EXCLUSIVE"}) {
+        SCOPED_TRACE(lock);
+        Database holder = Database::open(db);
+        holder.exec(lock);
+        ScriptedDialog ui = dialog();
+        const FmcImportOutcome outcome = RunFmcImport(ui, db, folderLookup());
+        holder.exec("ROLLBACK");
+        holder.close();
+
+        EXPECT_EQ(outcome.result, CommandResult::Failed);
+        EXPECT_NE(outcome.detail.find("another program is using the database"), std::string::npos)
+            << outcome.detail;
+        EXPECT_EQ(ui.messages, (std::vector<std::string>{kFmcProceedMessage, kFmcErrorMessage}));
+        EXPECT_FALSE(ui.busy);
+        EXPECT_EQ(test::ReadRows(db), oldRows);
+    }
+}
+
+// Another program's connection, idle across the import, can still write to
+// the database afterwards, and its row lands in the table.
+TEST_F(FmcImportTest, IdleConnectionOfAnotherProgramStaysUsable)
+{
+    writeFiles(CrLf({"AAA x N 1 0 E 2 0 "}), CrLf({"CCC VOR N 5 0 E 6 0"}));
+    Database other = Database::open(db);
+    other.exec("SELECT count(*) FROM WPS");
+    ScriptedDialog ui = dialog();
+    const FmcImportOutcome outcome = RunFmcImport(ui, db, folderLookup());
+    ASSERT_EQ(outcome.result, CommandResult::Completed) << outcome.detail;
+    EXPECT_TRUE(outcome.compacted) << outcome.detail;
+    other.exec("INSERT INTO WPS (Name, Type, Lat, Lon) VALUES ('LATER', 'N', '9', '9')");
+    other.close();
+    EXPECT_EQ(test::ReadRows(db).size(), 3u);
+    EXPECT_EQ(test::ReadRows(db).back().Name, "LATER");
 }
 
 TEST_F(FmcImportTest, EmptyFilesEmptyTheTable)

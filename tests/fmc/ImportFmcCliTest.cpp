@@ -100,5 +100,20 @@ TEST_F(ImportFmcCliTest, FailuresAndRefusalsGiveANonZeroStatusAndKeepTheTable)
     EXPECT_EQ(test::CountRows(db), 1);
 }
 
+// The window goes on to its closing message after a failed compaction; the
+// tool says so with its status and why in its Details line.
+TEST_F(ImportFmcCliTest, FailedCompactionFails)
+{
+    const fs::path work = dir / "kvfnew.mdb";
+    test::WriteBytes(work, "stale");
+    const CliRun r = RunCli(dbArg() + " --folder " + Quoted(fmc) + " --yes");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(Says(r, kCompactErrorMessage)) << r.out;
+    EXPECT_TRUE(Says(r, kFmcDoneMessage)) << r.out;
+    EXPECT_TRUE(Says(r, "Details: The work file " + work.string() + " exists")) << r.out;
+    EXPECT_EQ(test::CountRows(db), 2);
+    EXPECT_EQ(test::ReadBytes(work), "stale");
+}
+
 } // namespace
 } // namespace pilvane

@@ -1,11 +1,13 @@
 #include "Backup.h"
 #include "Platform.h"
 #include "ScriptedDialog.h"
+#include "ShortBusyTimeout.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -13,7 +15,13 @@ namespace pilvane {
 namespace {
 
 using test::ScriptedDialog;
+using test::ShortBusyTimeout;
 using test::TempDir;
+
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
 
 class BackupTest : public ::testing::Test {
 protected:
@@ -50,6 +58,7 @@ protected:
     std::filesystem::path bak = dir / "kvfdb.bak";
     std::filesystem::path work = dir / "kvfnew.mdb";
     ScriptedDialog ui;
+    ShortBusyTimeout shortTimeout;
 };
 
 TEST_F(BackupTest, NoTouchesNothingAndYesReplacesTheBackup)
@@ -87,7 +96,7 @@ TEST_F(BackupTest, CompactionGivesBackSpaceAndLeavesNoWorkFile)
 {
     deleteMostRows();
     const auto before = std::filesystem::file_size(db);
-    EXPECT_TRUE(CompactHostDatabase(ui, db));
+    EXPECT_TRUE(CompactHostDatabase(ui, db).ok);
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_LT(std::filesystem::file_size(db), before);
     EXPECT_FALSE(std::filesystem::exists(work));
@@ -100,48 +109,157 @@ bool failingReplace(const std::filesystem::path&, const std::filesystem::path&, 
     return false;
 }
 
-// Whatever step fails, the one message is shown and a whole, usable
-// database stays under its name.
+CompactOptions Route(CompactRoute route, bool (*replace)(const std::filesystem::path&, const std::filesystem::path&,
+                                                         std::string&) = &ReplaceFileAtomically)
+{
+    CompactOptions options;
+    options.route = route;
+    options.files.replace = replace;
+    return options;
+}
+
+// Whatever step fails, on either route, the one message is shown and a
+// whole, usable database stays under its name.
 TEST_F(BackupTest, EveryFailingStepLeavesTheDatabaseUsable)
 {
     deleteMostRows();
+    const std::string stale = "stale work file";
+    const std::string staleHint = "The work file " + PathToUtf8(work) +
+                                  " exists (left from an earlier compaction); removing it allows the compaction.";
     struct Case {
         const char* what;
         std::function<void()> arrange;
-        FileReplacer replace;
+        CompactOptions options;
         bool workFileLeft;
+        std::string detail;  // part of what the result says
+        std::string message; // the whole message box
     };
     std::optional<Database> holder;
+    const auto staleFile = [&] { test::WriteBytes(work, stale); };
+    const auto holdDatabase = [&] {
+        holder.emplace(Database::open(db));
+        holder->exec("BEGIN EXCLUSIVE");
+    };
+    const std::string plain = kCompactErrorMessage;
+    const std::string withHint = plain + "\n" + staleHint;
+    const std::string busy = "another program is using the database";
     const Case cases[] = {
-        {"a stale work file", [&] { test::WriteBytes(work, "stale work file"); }, &ReplaceFileAtomically, true},
-        {"another connection holds the database",
-         [&] {
-             holder.emplace(Database::open(db));
-             holder->exec("BEGIN EXCLUSIVE");
-         },
-         &ReplaceFileAtomically, false},
-        {"the replace step refused", [] {}, &failingReplace, true},
+        {"stale work file, in place", staleFile, Route(CompactRoute::InPlace), true, staleHint, withHint},
+        {"stale work file, through the work file", staleFile, Route(CompactRoute::WorkFile), true, staleHint, withHint},
+        {"database held, in place", holdDatabase, Route(CompactRoute::InPlace), false, busy, plain},
+        {"database held, through the work file", holdDatabase, Route(CompactRoute::WorkFile), false, busy, plain},
+        {"replace refused", [] {}, Route(CompactRoute::WorkFile, &failingReplace), true, "refused", plain},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(work);
         ui = ScriptedDialog();
-        const std::string stale = "stale work file";
         c.arrange();
         const auto sizeBefore = std::filesystem::file_size(db);
 
-        EXPECT_FALSE(CompactHostDatabase(ui, db, c.replace));
+        const CompactResult result = CompactHostDatabase(ui, db, c.options);
         holder.reset();
 
-        EXPECT_EQ(ui.messages, std::vector<std::string>{kCompactErrorMessage});
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(Contains(result.detail, c.detail)) << result.detail;
+        EXPECT_EQ(ui.messages, std::vector<std::string>{c.message});
         EXPECT_EQ(std::filesystem::file_size(db), sizeBefore);
         EXPECT_EQ(test::CountRows(db), 10);
         EXPECT_EQ(std::filesystem::exists(work), c.workFileLeft);
-        if (std::string(c.what) == "a stale work file") {
+        if (Contains(c.what, "stale")) {
             EXPECT_EQ(test::ReadBytes(work), stale) << "a stale work file is never removed or overwritten";
         }
     }
 }
+
+// A write-ahead log cannot follow a replaced file, but SQLite compacts such
+// a database in place without trouble.
+TEST_F(BackupTest, WriteAheadLogStopsOnlyTheWorkFileRoute)
+{
+    {
+        Database d = Database::open(db);
+        d.exec("PRAGMA journal_mode = WAL");
+        d.close();
+    }
+    deleteMostRows();
+    EXPECT_FALSE(CompactHostDatabase(ui, db, Route(CompactRoute::WorkFile)).ok);
+    EXPECT_EQ(ui.messages, std::vector<std::string>{kCompactErrorMessage});
+
+    ui = ScriptedDialog();
+    const auto before = std::filesystem::file_size(db);
+    EXPECT_TRUE(CompactHostDatabase(ui, db).ok);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_LT(std::filesystem::file_size(db), before);
+    EXPECT_EQ(test::CountRows(db), 10);
+}
+
+// The backup and the work file are on disk before their names are.
+TEST_F(BackupTest, NewFilesAreFlushedBeforeTheyTakeTheirNames)
+{
+    std::vector<std::string> steps;
+    FileSteps recording;
+    recording.flush = [&](const std::filesystem::path& p, std::string& error) {
+        steps.push_back("flush " + p.filename().string());
+        return FlushFileToDisk(p, error);
+    };
+    recording.replace = [&](const std::filesystem::path& from, const std::filesystem::path& to, std::string& error) {
+        steps.push_back("replace " + from.filename().string() + " " + to.filename().string());
+        return ReplaceFileAtomically(from, to, error);
+    };
+
+    ui.answer(kBackupQuestion, true);
+    ASSERT_TRUE(OfferBackup(ui, db, nullptr, recording));
+    EXPECT_EQ(steps, (std::vector<std::string>{"flush kvfdb.bak.part", "replace kvfdb.bak.part kvfdb.bak"}));
+    EXPECT_EQ(test::CountRows(bak), 500);
+
+    steps.clear();
+    CompactOptions options;
+    options.route = CompactRoute::WorkFile;
+    options.files = recording;
+    ASSERT_TRUE(CompactHostDatabase(ui, db, options).ok);
+    EXPECT_EQ(steps, (std::vector<std::string>{"flush kvfnew.mdb", "replace kvfnew.mdb kvfdb.mdb"}));
+}
+
+#ifndef _WIN32
+// A database reached through a link, with narrow permissions and (as root)
+// another owner, keeps all of that through a compaction on either route.
+TEST_F(BackupTest, CompactionKeepsLinkOwnerAndPermissions)
+{
+    const std::filesystem::path real = dir / "data" / "corvath.mdb";
+    std::filesystem::create_directory(dir / "data");
+    std::filesystem::rename(db, real);
+    std::filesystem::create_symlink(real, db);
+    const bool root = geteuid() == 0;
+    for (CompactRoute route : {CompactRoute::InPlace, CompactRoute::WorkFile}) {
+        SCOPED_TRACE(route == CompactRoute::InPlace ? "in place" : "through the work file");
+        ui = ScriptedDialog();
+        deleteMostRows();
+        ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+        if (root) {
+            ASSERT_EQ(::chown(real.c_str(), 4321, 4322), 0);
+        }
+        const auto before = std::filesystem::file_size(real);
+
+        const CompactResult result = CompactHostDatabase(ui, db, Route(route));
+        ASSERT_TRUE(result.ok) << result.detail;
+
+        EXPECT_TRUE(std::filesystem::is_symlink(db)) << "the link stays a link";
+        EXPECT_EQ(std::filesystem::read_symlink(db), real);
+        EXPECT_LT(std::filesystem::file_size(real), before) << "the file behind the link was compacted";
+        struct stat st{};
+        ASSERT_EQ(::stat(real.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        if (root) {
+            EXPECT_EQ(st.st_uid, 4321u);
+            EXPECT_EQ(st.st_gid, 4322u);
+        }
+        EXPECT_EQ(test::CountRows(db), 10);
+        EXPECT_FALSE(std::filesystem::exists(dir / "kvfnew.mdb"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "data" / "kvfnew.mdb"));
+        addRows(500, "AGAIN " + std::to_string(static_cast<int>(route)));
+    }
+}
+#endif
 
 TEST_F(BackupTest, ReadOnlyFolderFailsCleanly)
 {
@@ -153,7 +271,7 @@ TEST_F(BackupTest, ReadOnlyFolderFailsCleanly)
 #endif
     deleteMostRows();
     std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
-    EXPECT_FALSE(CompactHostDatabase(ui, db));
+    EXPECT_FALSE(CompactHostDatabase(ui, db).ok);
     std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
     EXPECT_EQ(ui.messages, std::vector<std::string>{kCompactErrorMessage});
     EXPECT_EQ(test::CountRows(db), 10);
@@ -169,7 +287,7 @@ TEST_F(BackupTest, DamagedIndexIsRebuiltAndDamagedTableStopsTheCompaction)
                "WHERE name = 'WPS_Key';");
         d.close();
     }
-    EXPECT_TRUE(CompactHostDatabase(ui, db));
+    EXPECT_TRUE(CompactHostDatabase(ui, db).ok);
     EXPECT_TRUE(ui.messages.empty());
     {
         Database d = Database::open(db);
@@ -185,7 +303,7 @@ TEST_F(BackupTest, DamagedIndexIsRebuiltAndDamagedTableStopsTheCompaction)
     for (size_t i = 2 * page + 100; i < 3 * page; ++i)
         bytes[i] = static_cast<char>(i * 7);
     test::WriteBytes(db, bytes);
-    EXPECT_FALSE(CompactHostDatabase(ui, db));
+    EXPECT_FALSE(CompactHostDatabase(ui, db).ok);
     EXPECT_EQ(ui.messages, std::vector<std::string>{kCompactErrorMessage});
     EXPECT_EQ(test::ReadBytes(db), bytes) << "a damaged database is left exactly as it was";
     EXPECT_FALSE(std::filesystem::exists(work));

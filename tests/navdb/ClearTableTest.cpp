@@ -1,14 +1,18 @@
 #include "Backup.h"
 #include "ClearTable.h"
 #include "ScriptedDialog.h"
+#include "ShortBusyTimeout.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace pilvane {
 namespace {
 
 using test::ScriptedDialog;
+using test::ShortBusyTimeout;
 using test::TempDir;
 
 class ClearTableTest : public ::testing::Test {
@@ -36,9 +40,17 @@ protected:
         return out;
     }
 
+    void answerYes(ClearMode mode)
+    {
+        ui = ScriptedDialog();
+        ui.answer(mode == ClearMode::Entire ? kClearAllWarning : kClearKeepIntersectionsWarning, true);
+        ui.answer(kBackupQuestion, false);
+    }
+
     TempDir dir;
     std::filesystem::path db = dir / "kvfdb.mdb";
     ScriptedDialog ui;
+    ShortBusyTimeout shortTimeout;
 };
 
 TEST_F(ClearTableTest, BothCommandsDeleteTheirRowsFramedByBackupAndCompaction)
@@ -116,10 +128,85 @@ TEST_F(ClearTableTest, CompactionFailureIsReportedAndTheCommandStillCompletes)
     test::WriteBytes(dir / "kvfnew.mdb", "stale");
     ui.answer(kClearAllWarning, true);
     ui.answer(kBackupQuestion, false);
-    EXPECT_EQ(ClearNavaidTable(ui, db, ClearMode::Entire), CommandResult::Completed);
-    EXPECT_EQ(ui.messages, (std::vector<std::string>{kCompactErrorMessage, kClearDoneMessage}));
+    const CommandOutcome outcome = RunClearNavaidTable(ui, db, ClearMode::Entire);
+    EXPECT_EQ(outcome.result, CommandResult::Completed);
+    EXPECT_FALSE(outcome.compacted);
+    // The fixed message, then where the work file lies and what to do.
+    const std::string hint = "The work file " + PathToUtf8(dir / "kvfnew.mdb") +
+                             " exists (left from an earlier compaction); removing it allows the compaction.";
+    EXPECT_EQ(ui.messages, (std::vector<std::string>{std::string(kCompactErrorMessage) + "\n" + hint,
+                                                     kClearDoneMessage}));
+    EXPECT_EQ(outcome.detail, hint);
     EXPECT_TRUE(names().empty());
     EXPECT_FALSE(ui.busy);
+    EXPECT_EQ(test::ReadBytes(dir / "kvfnew.mdb"), "stale");
+}
+
+// Another program's connection, idle across the clear, can still write to
+// the database afterwards, and its row lands in the table.
+TEST_F(ClearTableTest, IdleConnectionOfAnotherProgramStaysUsable)
+{
+    for (ClearMode mode : {ClearMode::Entire, ClearMode::KeepIntersections}) {
+        SCOPED_TRACE(mode == ClearMode::Entire ? "entire" : "keep intersections");
+        fill();
+        Database other = Database::open(db);
+        other.exec("SELECT count(*) FROM WPS");
+        answerYes(mode);
+
+        const CommandOutcome outcome = RunClearNavaidTable(ui, db, mode);
+        ASSERT_EQ(outcome.result, CommandResult::Completed);
+        EXPECT_TRUE(outcome.compacted) << outcome.detail;
+
+        other.exec("INSERT INTO WPS (Name, Type, Lat, Lon) VALUES ('LATER', 'N', '9', '9')");
+        other.close();
+        const std::vector<std::string> left = names();
+        ASSERT_FALSE(left.empty());
+        EXPECT_EQ(left.back(), "LATER");
+    }
+}
+
+// A second connection holding a write lock: the command fails with its
+// message and says why.
+TEST_F(ClearTableTest, HeldDatabaseFailsAndSaysAnotherProgramUsesIt)
+{
+    for (const char* lock : {"BEGIN IMMEDIATE", "BEGIN EXCLUSIVE"}) {
+        for (ClearMode mode : {ClearMode::Entire, ClearMode::KeepIntersections}) {
+            SCOPED_TRACE(lock);
+            Database holder = Database::open(db);
+            holder.exec(lock);
+            answerYes(mode);
+
+            const CommandOutcome outcome = RunClearNavaidTable(ui, db, mode);
+            holder.exec("ROLLBACK");
+            holder.close();
+
+            EXPECT_EQ(outcome.result, CommandResult::Failed);
+            EXPECT_NE(outcome.detail.find("another program is using the database"), std::string::npos)
+                << outcome.detail;
+            EXPECT_EQ(ui.messages, std::vector<std::string>{kClearErrorMessage});
+            EXPECT_FALSE(ui.busy);
+            EXPECT_EQ(names().size(), 8u);
+        }
+    }
+}
+
+// A WPS table of foreign fields is refused as the scan and the import refuse
+// it, and left untouched.
+TEST_F(ClearTableTest, ForeignWpsTableIsRefused)
+{
+    for (ClearMode mode : {ClearMode::Entire, ClearMode::KeepIntersections}) {
+        std::filesystem::remove(db);
+        test::MakeHostDb(db, "CREATE TABLE WPS (Code TEXT, Kind TEXT); INSERT INTO WPS VALUES ('X', 'A'), ('Y', 'W');");
+        answerYes(mode);
+        const CommandOutcome outcome = RunClearNavaidTable(ui, db, mode);
+        EXPECT_EQ(outcome.result, CommandResult::Failed);
+        EXPECT_NE(outcome.detail.find("no usable WPS table"), std::string::npos) << outcome.detail;
+        EXPECT_EQ(ui.messages, std::vector<std::string>{kClearErrorMessage});
+        Database d = Database::open(db);
+        Statement count = d.prepare("SELECT count(*) FROM WPS");
+        ASSERT_TRUE(count.step());
+        EXPECT_EQ(count.columnInt(0), 2);
+    }
 }
 
 TEST_F(ClearTableTest, EmptyTableIsStillCompactedAndConfirmed)

@@ -1,8 +1,12 @@
 #include "HostDb.h"
+#include "ShortBusyTimeout.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <functional>
+#include <memory>
 
 namespace pilvane {
 namespace {
@@ -99,6 +103,52 @@ TEST(HostDb, CloseRefusesWhileAStatementIsOpenAndSucceedsAfter)
     }
     EXPECT_NO_THROW(db.close());
     EXPECT_FALSE(db.isOpen());
+}
+
+// The words a terminal shows for a failure name the two causes a user can
+// act on: another program holding the database and a full disk.
+TEST(HostDb, FailuresAreDescribedByTheirCause)
+{
+    test::ShortBusyTimeout shortTimeout;
+    TempDir dir;
+    const auto path = test::MakeHostDb(dir / "kvfdb.mdb");
+    struct Case {
+        const char* what;
+        const char* says;
+        std::function<void()> fail;
+    };
+    const Case cases[] = {
+        {"held by another connection", "another program is using the database",
+         [&] {
+             Database holder = Database::open(path);
+             holder.exec("BEGIN EXCLUSIVE");
+             Database db = Database::open(path, std::make_shared<LockWaitBudget>());
+             db.exec("DELETE FROM WPS");
+         }},
+        {"no room left", "the disk is full",
+         [&] {
+             Database db = Database::open(path);
+             db.exec("PRAGMA max_page_count = 3");
+             db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                     "INSERT INTO WPS (Name, Type, Lat, Lon) SELECT 'ROW' || i, 'N', '0', '0' FROM n");
+         }},
+        {"anything else", "no such column",
+         [&] {
+             Database db = Database::open(path);
+             db.exec("DELETE FROM WPS WHERE Colour = 1");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.fail();
+            ADD_FAILURE() << "did not fail";
+        } catch (const DbError& e) {
+            const std::string text = DescribeDbError(e);
+            EXPECT_NE(text.find(c.says), std::string::npos) << text;
+            EXPECT_NE(text.find(e.what()), std::string::npos) << "the engine's own text stays";
+        }
+    }
 }
 
 } // namespace
