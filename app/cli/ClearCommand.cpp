@@ -39,16 +39,7 @@ int RunClear(int argc, char** argv)
         throw UsageError("clear needs --all or --keep-intersections");
 
     TerminalDialog dialog([&](const std::string& question) { return question == kBackupQuestion ? backup : yes; });
-    const CommandOutcome outcome = RunClearNavaidTable(dialog, db, *mode);
-    if (outcome.result == CommandResult::Declined) {
-        std::fputs("pilvane-cli: nothing was changed; --yes answers Yes to the warning.\n", stderr);
-        return 1;
-    }
-    // A failed compaction fails the command here, though the window goes on
-    // to its closing message.
-    if (!outcome.detail.empty())
-        std::fprintf(stderr, "Details: %s\n", outcome.detail.c_str());
-    return outcome.result == CommandResult::Completed && outcome.compacted ? 0 : 1;
+    return ReportOutcome(RunClearNavaidTable(dialog, db, *mode));
 }
 
 } // namespace pilvane::cli

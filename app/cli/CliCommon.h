@@ -1,7 +1,9 @@
 // Shared pieces of the headless tool's commands.
 #pragma once
 
+#include "Backup.h"
 #include "FmcImport.h"
+#include "Text.h"
 #include "UserDialog.h"
 
 #include <cstdio>
@@ -44,6 +46,20 @@ public:
 private:
     std::function<bool(const std::string&)> answer_;
 };
+
+// How a bulk command ended, on a terminal; returns the exit status. A
+// failed compaction fails the command here, though the window goes on to
+// its closing message.
+inline int ReportOutcome(const CommandOutcome& outcome)
+{
+    if (outcome.result == CommandResult::Declined) {
+        std::fputs("pilvane-cli: nothing was changed; --yes answers Yes to the warning.\n", stderr);
+        return 1;
+    }
+    if (!outcome.detail.empty())
+        std::fprintf(stderr, "Details: %s\n", ShortenForMessage(outcome.detail, 1000).c_str());
+    return outcome.result == CommandResult::Completed && outcome.compacted ? 0 : 1;
+}
 
 // Each command takes the arguments after its name and returns the exit status.
 int RunScan(int argc, char** argv);

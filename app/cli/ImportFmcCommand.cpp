@@ -46,16 +46,7 @@ int RunImportFmc(int argc, char** argv)
         const std::filesystem::path given = std::filesystem::absolute(*folder);
         lookup = [given](UserDialog&) { return SimFolderAt(given); };
     }
-    const FmcImportOutcome outcome = RunFmcImport(dialog, db, lookup);
-    if (outcome.result == CommandResult::Declined) {
-        std::fputs("pilvane-cli: nothing was changed; --yes answers Yes to the warning.\n", stderr);
-        return 1;
-    }
-    // A failed compaction fails the command here, though the window goes on
-    // to its closing message.
-    if (!outcome.detail.empty())
-        std::fprintf(stderr, "Details: %s\n", outcome.detail.c_str());
-    return outcome.result == CommandResult::Completed && outcome.compacted ? 0 : 1;
+    return ReportOutcome(RunFmcImport(dialog, db, lookup));
 }
 
 } // namespace pilvane::cli

@@ -89,8 +89,7 @@ NavaidWriter::NavaidWriter(Database& db, ScanCounters& counters, CounterView& vi
 {
     // The default page cache spills to disk halfway through a large scan.
     db_.setCacheSize(kPageCacheKiB);
-    insert_ = db_.prepare(
-        "INSERT INTO WPS (Name, \"Group\", Type, NS, WE, Lat, Lon, Frequency) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    insert_ = db_.prepare(kWpsInsertSql);
     begin();
 }
 

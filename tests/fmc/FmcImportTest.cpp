@@ -3,7 +3,7 @@
 #include "Find98.h"
 #include "FmcImport.h"
 #include "ScriptedDialog.h"
-#include "../navdb/ShortBusyTimeout.h"
+#include "ShortBusyTimeout.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

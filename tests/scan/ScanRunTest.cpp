@@ -1,5 +1,6 @@
 #include "ScanRun.h"
 #include "BglTestUtil.h"
+#include "ShortBusyTimeout.h"
 
 #include <gtest/gtest.h>
 
@@ -343,6 +344,7 @@ TEST_F(ScanRunTest, MessagesAboutAFileShowWhereItWasLookedFor)
 
 TEST_F(ScanRunTest, AReaderHoldingTheDatabaseIsReportedBeforeAnythingIsRead)
 {
+    test::ShortBusyTimeout quick;
     const auto a = scenery("a.bgl", "A", 1);
     Database reader = Database::open(dbPath);
     reader.exec("BEGIN");
