@@ -301,8 +301,8 @@ TEST_F(ScanRunTest, NamesInMessagesHaveTheirNulBytesAsBlanksAsStored)
                              "CHECK (Name <> 'BAD NAME'));");
     BglContent c;
     c.ndbs.push_back({"N1", std::string("BAD\0NAME", 8), 0, 0});
-    BuildBgl(c).save(dir / "nul.bgl");
-    EXPECT_EQ(scan({(dir / "nul.bgl").string()}).result, ScanResult::Completed);
+    BuildBgl(c).save(dir / "padded.bgl");
+    EXPECT_EQ(scan({(dir / "padded.bgl").string()}).result, ScanResult::Completed);
     ASSERT_EQ(window.messages.size(), 2u);
     EXPECT_EQ(window.messages[0], std::string(kScanUnknownErrorPrefix) + "BAD NAME" + std::string(16, ' '));
 }
