@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Pilvane needs to build and test, and what the
 # screenshots need (a virtual X display, a window manager, xdotool and
-# ImageMagick). Safe to run again: it only asks apt for what is missing.
+# ImageMagick), and the font the windows are laid out for (Liberation Sans,
+# with the widths of Arial). Safe to run again: it only asks apt for what is missing.
 set -euo pipefail
 
 packages=(
@@ -9,6 +10,7 @@ packages=(
   libsqlite3-dev sqlite3
   libgtest-dev
   qt6-base-dev
+  fonts-liberation
   xvfb xauth x11-utils imagemagick xdotool openbox
 )
 

@@ -1,25 +1,33 @@
 #!/usr/bin/env bash
 # Starts Pilvane on a virtual X display on the demo folder, loads the demo
 # list, runs a scan the way a user would (keys and clicks through xdotool),
-# and saves screenshots of the main window and the progress window in docs/.
+# and saves screenshots of the main window and the progress window in docs/;
+# then shows Enter on a focused button, the focus after Add Dir, Add Dir on
+# the whole disk, and the frame captions.
+# PILVANE_SHOT_BUILD names a build folder to use as it stands.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
 tools/install-deps.sh
 
-jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$jobs" --target pilvane pilvane-hostdb pilvane-make-scenery
+build=${PILVANE_SHOT_BUILD:-}
+if [ -z "$build" ]; then
+  build=build
+  jobs=$(nproc 2>/dev/null || echo 2)
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build -j "$jobs" --target pilvane pilvane-hostdb pilvane-make-scenery
+fi
+build=$(cd "$build" && pwd)
 
 demo=$root/demo/out
 if [ ! -f "$demo/scenery/scenery.lst" ]; then
-  build/tools/pilvane-make-scenery "$demo/scenery" --files 40 --records 2000 --padding 65536 --duplicates 5 --seed 7
+  "$build"/tools/pilvane-make-scenery "$demo/scenery" --files 40 --records 2000 --padding 65536 --duplicates 5 --seed 7
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp build/app/gui/pilvane "$work/pilvane"
-build/app/pilvane-hostdb create "$work/kvfdb.mdb" >/dev/null
+cp "$build"/app/gui/pilvane "$work/pilvane"
+"$build"/app/pilvane-hostdb create "$work/kvfdb.mdb" >/dev/null
 mkdir -p docs
 
 export PILVANE_SHOT_WORK=$work PILVANE_SHOT_DEMO=$demo PILVANE_SHOT_DOCS=$root/docs
@@ -36,9 +44,11 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
   shot() { import -frame -window "$1" "$PILVANE_SHOT_DOCS/$2"; echo "saved docs/$2"; }
   shot "$main" main-window-start.png
 
-  # "Load List   File" has the focus: Space opens the file dialog.
-  xdotool key --window "$main" space
+  # "Load List   File" has the focus: Enter opens the file dialog.
+  xdotool key --window "$main" Return
   sleep 2
+  import -window root "$PILVANE_SHOT_DOCS/enter-opens-file-dialog.png"
+  echo "saved docs/enter-opens-file-dialog.png"
   xdotool type --delay 10 "$PILVANE_SHOT_DEMO/scenery/scenery.lst"
   xdotool key Return
   sleep 1
@@ -55,5 +65,51 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
   # The message box is gone; the progress window waits for Exit.
   progress=$(xdotool search --onlyvisible --name "^Pilvane$" | head -1)
   shot "$progress" progress-window.png
+  # Enter on the focused Exit closes the progress window.
+  xdotool key Return
+  sleep 1
+
+  # The frames, enlarged: each caption sits on its frame line.
+  import -window "$main" "$PILVANE_SHOT_WORK/main.png"
+  convert "$PILVANE_SHOT_WORK/main.png" \
+    -crop $(((7935 - 3285) / 15 + 8))x$((1215 / 15 + 4))+$((3285 / 15 - 4))+$((5010 / 15 - 2)) \
+    +repage -scale 300% "$PILVANE_SHOT_DOCS/frame-captions.png"
+  echo "saved docs/frame-captions.png"
+
+  # Add Dir from the keyboard (four Tabs on from Scan, which has the focus
+  # since it was clicked, then Space): when the search is done, the focus is
+  # back on Add Dir, not on "Entire Database".
+  xdotool windowactivate --sync "$main"
+  xdotool key Tab Tab Tab Tab space
+  sleep 3
+  shot "$main" add-dir-focus.png
+  kill "$app"
+  wait "$app" 2>/dev/null || true
+
+  # Add Dir on the root folder: the kernel'"'"'s trees (/proc, /sys, /dev) are
+  # not entered, so no "Error adding file!" box comes up. Then a second one,
+  # cancelled.
+  cd /
+  "$PILVANE_SHOT_WORK/pilvane" >/dev/null 2>&1 &
+  app=$!
+  main=$(xdotool search --sync --name "^Pilvane 2.1$" | head -1)
+  sleep 1
+  addDir() { xdotool mousemove --window "$main" $((2355 / 15 + 24)) $((3045 / 15 + 12)) click 1; }
+  addDir
+  for i in $(seq 1 ${PILVANE_SHOT_ROOT_WAIT:-120}); do
+    if xdotool search --onlyvisible --name "^Pilvane$" >/dev/null 2>&1; then
+      echo "a message box came up during Add Dir on /"
+      break
+    fi
+    sleep 1
+  done
+  import -window root "$PILVANE_SHOT_DOCS/add-dir-root.png"
+  echo "saved docs/add-dir-root.png"
+  addDir
+  sleep 3
+  xdotool mousemove --window "$main" $((180 / 15 + 22)) $((3030 / 15 + 9)) click 1
+  sleep 1
+  import -window root "$PILVANE_SHOT_DOCS/add-dir-root-canceled.png"
+  echo "saved docs/add-dir-root-canceled.png"
   kill "$app"
 '

@@ -2,7 +2,7 @@
 #include "Form1.h"
 #include "Platform.h"
 #include "QtDialog.h"
-#include "Widgets.h"
+#include "Startup.h"
 
 #include <QApplication>
 

@@ -92,6 +92,82 @@ bool FolderReader::next(FolderEntry& entry, QString& error)
     return true;
 }
 
+SystemFolders SystemFolders::Read(const QString& mountTable)
+{
+    QFile file(mountTable);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    // The kernel makes the table as it is read; its size says nothing.
+    return Parse(file.readAll());
+}
+
+namespace {
+
+// Mount points are written with blanks, tabs, line ends and backslashes as
+// three octal digits after a backslash.
+QString mountPath(const QByteArray& field)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            bool ok = false;
+            const int c = field.mid(i + 1, 3).toInt(&ok, 8);
+            if (ok) {
+                out += char(c);
+                i += 3;
+                continue;
+            }
+        }
+        out += field[i];
+    }
+    return QFile::decodeName(out);
+}
+
+} // namespace
+
+SystemFolders SystemFolders::Parse(const QByteArray& mountTable)
+{
+    SystemFolders folders;
+    for (const QByteArray& line : mountTable.split('\n')) {
+        // id parent major:minor root mount-point options [optional...] - type source options
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        const qsizetype dash = fields.indexOf("-");
+        if (fields.size() < 5 || dash < 5 || dash + 1 >= fields.size())
+            continue;
+        const QString point = mountPath(fields[4]);
+        if (IsSystemMount(fields[dash + 1], point))
+            folders.mounts_.insert(point);
+    }
+    return folders;
+}
+
+bool SystemFolders::IsSystemMount(const QByteArray& type, const QString& mountPoint)
+{
+    static const QSet<QByteArray> pseudo = {
+        "proc",     "sysfs",     "devtmpfs",  "devpts",   "cgroup",     "cgroup2",     "mqueue",   "debugfs",
+        "tracefs",  "securityfs", "pstore",   "bpf",      "configfs",   "fusectl",     "hugetlbfs", "autofs",
+        "binfmt_misc", "efivarfs", "selinuxfs", "rpc_pipefs", "nsfs",   "nfsd",        "devfs",    "usbfs"};
+    if (pseudo.contains(type))
+        return true;
+    // Memory file systems hold run-time state under /run and the kernel's
+    // trees; elsewhere (/tmp, say) they may hold the user's files.
+    if (type == "tmpfs" || type == "ramfs") {
+        for (const char* system : {"/run", "/dev", "/sys", "/proc"}) {
+            const QString root = QString::fromLatin1(system);
+            if (mountPoint == root || mountPoint.startsWith(root + QLatin1Char('/')))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool SystemFolders::contains(QString folder) const
+{
+    while (folder.size() > 1 && (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\'))))
+        folder.chop(1);
+    return mounts_.contains(folder);
+}
+
 NamePattern::NamePattern(const QString& pattern) : pattern_(pattern)
 {
     const QString rest = pattern.mid(1);

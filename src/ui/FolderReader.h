@@ -2,6 +2,8 @@
 // with what the browser and the folder search need to know of each entry.
 #pragma once
 
+#include <QByteArray>
+#include <QSet>
 #include <QString>
 
 #include <filesystem>
@@ -41,6 +43,24 @@ private:
     QString suffix_;
     bool suffixOnly_ = false;
     QString pattern_;
+};
+
+// The mount points of the kernel's pseudo file systems (processes, devices,
+// kernel objects, run-time state), which a folder search treats as system
+// folders and does not enter. Told apart by the mount's file-system type,
+// from a mount table in the form of /proc/self/mountinfo.
+class SystemFolders {
+public:
+    // Nothing when the table cannot be read (so nothing is left out).
+    static SystemFolders Read(const QString& mountTable = QStringLiteral("/proc/self/mountinfo"));
+    static SystemFolders Parse(const QByteArray& mountTable);
+    static bool IsSystemMount(const QByteArray& type, const QString& mountPoint);
+    // folder with or without a trailing separator.
+    bool contains(QString folder) const;
+    const QSet<QString>& mountPoints() const { return mounts_; }
+
+private:
+    QSet<QString> mounts_;
 };
 
 QString ErrorText(const std::error_code& ec);

@@ -26,6 +26,7 @@ namespace {
 
 const QColor kGrey(192, 192, 192);
 const QColor kNavy(0, 0, 128);
+constexpr int kEntryBytesRole = Qt::UserRole;
 
 QPushButton* makeButton(QWidget* parent, const char* caption, const QRect& geometry)
 {
@@ -89,12 +90,10 @@ void Form1::buildWindow()
     Text2->setGeometry(TwipsRect(6795, 4605, 930, 315));
     Command2 = makeButton(this, "Scan", TwipsRect(8040, 4605, 855, 405));
 
-    Frame1 = new QGroupBox(QStringLiteral("Clear From Database"), this);
-    Frame1->setGeometry(TwipsRect(3285, 5010, 2550, 1215));
+    Frame1 = MakeFrame(this, "Clear From Database", TwipsRect(3285, 5010, 2550, 1215));
     Command10 = makeButton(this, "All Except Intersections", TwipsRect(3585, 5325, 1965, 315));
     Command9 = makeButton(this, "Entire Database", TwipsRect(3585, 5760, 1965, 315));
-    Frame2 = new QGroupBox(QStringLiteral("Use FMC Data"), this);
-    Frame2->setGeometry(TwipsRect(6000, 5010, 1935, 735));
+    Frame2 = MakeFrame(this, "Use FMC Data", TwipsRect(6000, 5010, 1935, 735));
     Command11 = makeButton(Frame2, "Add to Database", TwipsRect(270, 270, 1440, 315));
 
     Command5 = makeButton(this, "Load List   File", TwipsRect(6330, 5865, 855, 495));
@@ -182,8 +181,12 @@ std::vector<std::string> Form1::listEntries() const
 {
     std::vector<std::string> entries;
     entries.reserve(static_cast<size_t>(List1->count()));
-    for (int i = 0; i < List1->count(); ++i)
-        entries.push_back(List1->item(i)->text().toStdString());
+    for (int i = 0; i < List1->count(); ++i) {
+        // An entry read from a list file keeps the file's bytes, which need
+        // not be UTF-8; the text shown may have lost some of them.
+        const QVariant bytes = List1->item(i)->data(kEntryBytesRole);
+        entries.push_back(bytes.isValid() ? bytes.toByteArray().toStdString() : List1->item(i)->text().toStdString());
+    }
     for (const QString& entry : pending_)
         entries.push_back(entry.toStdString());
     return entries;
@@ -313,21 +316,30 @@ void Form1::Command7_Click()
     Command7->setEnabled(false);
     const auto outer = search_;
     search_ = std::make_shared<SearchRun>();
+    search_->system = SystemFolders::Read(mountTable_);
     FilesSearch(Dir1->path(), QString::fromLatin1(kBglPattern));
     search_ = outer;
     if (ending_)
         return;
     writeCountMessage();
+    const bool cancelHadFocus = focusWidget() == Command8;
     Command8->setEnabled(false);
     Command7->setEnabled(true);
+    // Disabling the focused Cancel hands the focus on in tab order, to
+    // "Entire Database"; a stray Space must not land there.
+    if (cancelHadFocus)
+        Command7->setFocus();
 }
 
 void Form1::Command8_Click()
 {
     if (search_)
         search_->canceled = true;
+    const bool cancelHadFocus = focusWidget() == Command8;
     Command8->setEnabled(false);
     Command7->setEnabled(true);
+    if (cancelHadFocus)
+        Command7->setFocus();
     dialog_.message(kAddDirCanceled);
     clearList();
     Label3->clear();
@@ -358,7 +370,9 @@ void Form1::FilesSearch(QString FolderPath, const QString& FilePattern)
     if (reader.open(FolderPath, error)) {
         FolderEntry entry;
         while (reader.next(entry, error)) {
-            if (entry.hidden)
+            // The kernel's own trees are system folders: listing them fails
+            // by the hundred and finds no scenery.
+            if (entry.hidden || (entry.folder && run && run->system.contains(FolderPath + entry.name)))
                 continue;
             dialog_.yield();
             if (ending_)
@@ -386,7 +400,10 @@ void Form1::FilesSearch(QString FolderPath, const QString& FilePattern)
     if (failed || std::chrono::steady_clock::now() - shownAt_ >= std::chrono::milliseconds(100))
         showPending();
     if (failed) {
-        dialog_.message(kAddFileError);
+        // A Cancel clicked after the last box has been let in by the turn at
+        // the top of this folder: no more boxes then.
+        if (!(run && run->canceled))
+            dialog_.message(kAddFileError);
         return;
     }
     for (const QString& sub : subFolders) {
@@ -419,6 +436,8 @@ void Form1::Command5_Click()
     for (const std::string& entry : read.entries)
         entries << QString::fromStdString(entry);
     List1->addItems(entries);
+    for (int i = 0; i < List1->count(); ++i)
+        List1->item(i)->setData(kEntryBytesRole, QByteArray::fromStdString(read.entries[static_cast<size_t>(i)]));
     if (read.ok)
         Label3->setText(QString::number(List1->count()) + QString::fromLatin1(kLoadedSuffix));
 }

@@ -2,6 +2,7 @@
 // every command of the program.
 #pragma once
 
+#include "FolderReader.h"
 #include "NavaidWriter.h"
 #include "WindowDialog.h"
 
@@ -76,6 +77,8 @@ public:
     std::vector<std::string> listEntries() const; // UTF-8
     const std::filesystem::path& hostDatabasePath() const { return hostDb_; }
     const std::filesystem::path& programFolder() const { return programFolder_; }
+    // The mount table that tells Add Dir which folders belong to the system.
+    void setMountTable(const QString& path) { mountTable_ = path; }
     // The progress window while a scan runs.
     Form2* progressWindow() const { return progress_; }
 
@@ -101,6 +104,7 @@ protected:
 private:
     struct SearchRun {
         bool canceled = false;
+        SystemFolders system; // read when the search starts
     };
 
     void buildWindow();
@@ -121,6 +125,7 @@ private:
     // Each Add Dir has its own cancel flag, so a search started while a
     // cancelled one is still unwinding cannot bring that one back to life.
     std::shared_ptr<SearchRun> search_;
+    QString mountTable_ = QStringLiteral("/proc/self/mountinfo");
     std::map<QString, QString> driveFolders_; // the folder last open on each drive
     // Entries appended but not yet in List1. A list view lays out all its
     // rows after every insertion, so a folder search hands them over a few

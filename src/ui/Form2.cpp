@@ -59,11 +59,7 @@ Form2::Form2(Form1& main, WindowDialog& dialog, QWidget* parent)
     Label4 = MakeLabel(this, kScanningStatus, TwipsRect(225, 2205, 4995, 300));
     Label4->setWordWrap(false);
     SetColors(Label4, QColor(), kNavy);
-    QFont statusFont = font();
-    statusFont.setFamilies(DialogFontFamilies(font()));
-    statusFont.setPointSizeF(9.75);
-    statusFont.setBold(true);
-    Label4->setFont(statusFont);
+    useStatusFont();
 
     Command1 = new WrapButton("Exit", this);
     Command1->setGeometry(TwipsRect(6180, 2040, 825, 480));
@@ -77,6 +73,23 @@ Form2::Form2(Form1& main, WindowDialog& dialog, QWidget* parent)
 
     CentreOnScreen(this);
     Form_Load();
+}
+
+// The status line's font is the dialog font's family, bold, at 9.75 points
+// where the dialog font has 8, and follows the window's font.
+void Form2::useStatusFont()
+{
+    QFont statusFont = font();
+    statusFont.setPointSizeF(font().pointSizeF() * 9.75 / 8.0);
+    statusFont.setBold(true);
+    Label4->setFont(statusFont);
+}
+
+void Form2::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange && Label4)
+        useStatusFont();
+    QDialog::changeEvent(event);
 }
 
 void Form2::Form_Load()
@@ -168,6 +181,9 @@ void Form2::setExitEnabled(bool enabled)
 {
     showTexts();
     Command1->setEnabled(enabled);
+    // The only control that takes the focus: Enter or Space then closes.
+    if (enabled)
+        Command1->setFocus();
 }
 
 void Form2::reject()

@@ -55,9 +55,11 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QLineEdit* box(CounterBox b) const;
+    void useStatusFont();
     void showTexts();
 
     Form1& main_;

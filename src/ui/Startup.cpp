@@ -1,5 +1,14 @@
 #include "Startup.h"
 
+#include "Form1.h"
+#include "Form2.h"
+#include "ScriptedWindowDialog.h"
+#include "Widgets.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QTimer>
+
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -32,6 +41,17 @@ std::optional<fs::path> FindHostDatabase(const fs::path& folder)
         if (p.filename() == wanted)
             return p;
     return found.front();
+}
+
+void UseDialogFont()
+{
+#ifndef _WIN32
+    ScriptedWindowDialog dialog; // an unreadable folder is reported by the real window
+    Form1 main(dialog, {});
+    Form2 progress(main, dialog);
+    progress.Timer1->stop();
+    QApplication::setFont(ChooseDialogFont({&main, &progress}, QFontDatabase::families()));
+#endif
 }
 
 } // namespace pilvane::ui

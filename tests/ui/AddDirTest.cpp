@@ -153,6 +153,120 @@ INSTANTIATE_TEST_SUITE_P(Cases, AddDirCancel,
                                                       {"Z/z1.bgl", "A/B/b1.bgl", "A/B/b2.bgl"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct MountCase {
+    const char* name;
+    const char* table; // in the form of /proc/self/mountinfo
+    std::set<std::string> system;
+};
+
+void PrintTo(const MountCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SystemMounts : public ::testing::TestWithParam<MountCase> {};
+
+TEST_P(SystemMounts, AreToldByTheirFileSystemType)
+{
+    const SystemFolders folders = SystemFolders::Parse(GetParam().table);
+    std::set<std::string> got;
+    for (const QString& point : folders.mountPoints())
+        got.insert(S(point));
+    EXPECT_EQ(got, GetParam().system);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SystemMounts,
+    ::testing::Values(
+        MountCase{"desktop",
+                  "22 1 0:21 / /proc rw,nosuid shared:12 - proc proc rw\n"
+                  "23 1 0:22 / /sys rw,nosuid shared:2 - sysfs sysfs rw\n"
+                  "24 1 0:5 / /dev rw,nosuid shared:8 - devtmpfs udev rw,size=8000k\n"
+                  "25 24 0:23 / /dev/pts rw shared:9 - devpts devpts rw,gid=5\n"
+                  "26 1 0:24 / /run rw shared:10 - tmpfs tmpfs rw,size=1600k\n"
+                  "27 1 8:2 / / rw,relatime shared:1 - ext4 /dev/sda2 rw\n"
+                  "28 23 0:26 / /sys/fs/cgroup rw shared:4 - cgroup2 cgroup2 rw\n"
+                  "29 1 0:27 / /tmp rw shared:14 - tmpfs tmpfs rw\n"
+                  "30 26 0:28 / /run/user/1000 rw shared:15 - tmpfs tmpfs rw\n"
+                  "31 1 8:3 / /home rw shared:16 - ext4 /dev/sda3 rw",
+                  {"/proc", "/sys", "/dev", "/dev/pts", "/run", "/sys/fs/cgroup", "/run/user/1000"}},
+        MountCase{"container",
+                  "500 400 0:50 / / rw master:1 - overlay overlay rw,lowerdir=/a\n"
+                  "501 500 0:51 / /proc rw - proc proc rw\n"
+                  "502 500 0:52 / /dev rw - tmpfs tmpfs rw,mode=755\n"
+                  "503 500 0:53 /data /mnt/my\\040data rw - ext4 /dev/sdb1 rw\n"
+                  "504 500 0:54 / /mnt/odd\\040proc rw - proc proc rw\n"
+                  "505 500 0:55 / /dev/mqueue rw - mqueue mqueue rw",
+                  {"/proc", "/dev", "/mnt/odd proc", "/dev/mqueue"}},
+        MountCase{"noOptionalFieldsAndJunk", "1 2 3:4 / /x rw - sysfs s rw\nnot a mount line\n\n", {"/x"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AddDir, DoesNotEnterPseudoFileSystems)
+{
+    const fs::path a = data / "A";
+    for (const char* f : {"a.bgl", "P/p.bgl", "S dir/s.bgl", "T/t.bgl", "O/o.bgl"})
+        Touch(a / f);
+    const std::string top = PathToUtf8(a);
+    const std::string sep = S(Sep());
+    // Mount points as the table writes them: blanks and backslashes in octal.
+    auto point = [&](const std::string& name) {
+        std::string out;
+        for (char c : top + sep + name)
+            out += c == ' ' ? "\\040" : c == '\\' ? "\\134" : std::string(1, c);
+        return out;
+    };
+    pilvane::test::WriteBytes(data / "mountinfo", "1 0 0:1 / " + point("P") + " rw - proc proc rw\n" +
+                                                      "2 0 0:2 / " + point("S dir") + " rw - sysfs sysfs rw\n" +
+                                                      "3 0 0:3 / " + point("T") + " rw - tmpfs tmpfs rw\n" +
+                                                      "4 0 0:4 / " + point("O") + " rw - overlay overlay rw\n");
+    form->setMountTable(Q(data / "mountinfo"));
+    OpenFolder(a);
+    std::set<std::string> folders;
+    dialog.onYield = [&] { folders.insert(Status()); };
+
+    form->Command7->click();
+
+    std::vector<std::string> got = Entries(*form);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::string>{top + sep + "O" + sep + "o.bgl", top + sep + "T" + sep + "t.bgl",
+                                             top + sep + "a.bgl"}));
+    EXPECT_EQ(folders, (std::set<std::string>{top + sep, top + sep + "O" + sep, top + sep + "T" + sep}));
+    EXPECT_TRUE(dialog.log.empty());
+}
+
+#ifdef __linux__
+TEST(SystemFoldersOfThisMachine, HoldTheProcessFileSystem)
+{
+    EXPECT_TRUE(SystemFolders::Read().contains(QStringLiteral("/proc/")));
+    EXPECT_FALSE(SystemFolders::Read().contains(QStringLiteral("/")));
+}
+#endif
+
+TEST_F(AddDir, CancelBetweenErrorBoxesStopsTheNextBox)
+{
+    const fs::path a = data / "A";
+    for (const char* f : {"U1/u.bgl", "U2/u.bgl", "U3/u.bgl"})
+        Touch(a / f);
+    OpenFolder(a);
+    const std::string top = S(Q(a)) + S(Sep());
+    bool boxShown = false;
+    dialog.onMessage = [&](const std::string& text) { boxShown = boxShown || text == kAddFileError; };
+    dialog.onYield = [&] {
+        // The subfolders vanish once A has been listed: each fails.
+        if (Status() != top)
+            for (const char* u : {"U1", "U2", "U3"})
+                fs::remove_all(a / u);
+        // The click on Cancel right after the first box was closed.
+        if (boxShown && form->Command8->isEnabled())
+            form->Command8->click();
+    };
+
+    form->Command7->click();
+
+    EXPECT_EQ(dialog.messages(), (std::vector<std::string>{kAddFileError, kAddDirCanceled}));
+    EXPECT_TRUE(form->Command7->isEnabled());
+}
+
 TEST_F(AddDir, ExitDuringTheSearchEndsItAtOnce)
 {
     Touch(data / "A" / "a.bgl");

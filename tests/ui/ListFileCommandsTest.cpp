@@ -95,6 +95,32 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadCase{"loneCarriageReturns", "a\rb\r", {"a", "b"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Paths on Linux are bytes: a list file's lines must come back as the very
+// bytes they were, UTF-8 or not.
+class ListFileBytes : public UiTest, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(ListFileBytes, LoadThenSaveKeepsEveryByte)
+{
+    const LoadCase& c = GetParam();
+    WriteBytes(data / "in.lst", c.bytes);
+    dialog.fileNames = {PathToUtf8(data / "in.lst"), PathToUtf8(data / "out.lst")};
+
+    form->Command5->click();
+    EXPECT_EQ(Entries(*form), c.entries);
+    form->Command4->click();
+
+    EXPECT_EQ(ReadBytes(data / "out.lst"), c.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ListFileBytes,
+    ::testing::Values(LoadCase{"latin1", "/s/caf\xe9.bgl\r\n", {"/s/caf\xe9.bgl"}},
+                      LoadCase{"loneContinuationAndTruncatedSequence", "/s/\x80x.bgl\r\n/s/\xc3.bgl\r\n",
+                               {"/s/\x80x.bgl", "/s/\xc3.bgl"}},
+                      LoadCase{"overlongSlash", "/s/a\xc0\xaf" "b.bgl\r\n", {"/s/a\xc0\xaf" "b.bgl"}},
+                      LoadCase{"utf8BesideLatin1", "/s/\xc3\xa5.bgl\r\n/s/\xe5.bgl\r\n", {"/s/\xc3\xa5.bgl", "/s/\xe5.bgl"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 using ListFileDialogs = UiTest;
 
 TEST_F(ListFileDialogs, CancelAndUnreadableFilesEndQuietly)

@@ -225,7 +225,8 @@ TEST_F(MainWindow, ProgressWindowLayoutAndStartState)
     }
     EXPECT_EQ(p.Label4->palette().color(QPalette::WindowText), QColor(0, 0, 128));
     EXPECT_TRUE(p.Label4->font().bold());
-    EXPECT_DOUBLE_EQ(p.Label4->font().pointSizeF(), 9.75);
+    // 9.75 points where the dialog font has 8.
+    EXPECT_DOUBLE_EQ(p.Label4->font().pointSizeF() * 8 / p.font().pointSizeF(), 9.75);
     EXPECT_FALSE(p.Command1->isEnabled());
     EXPECT_TRUE(p.Timer1->isActive());
     EXPECT_EQ(p.Timer1->interval(), 500);

@@ -183,6 +183,23 @@ TEST_F(ScanCommand, MissingFileEndsTheRunWithItsMessageThenExit)
     EXPECT_EQ(pilvane::test::CountRows(program / "KVFDB.MDB"), 1);
 }
 
+#ifndef _WIN32
+TEST_F(ScanCommand, ListFileEntryReachesTheScanAsTheBytesOfTheFile)
+{
+    // A Latin-1 file name, which is no UTF-8.
+    const auto file = WriteBgl("caf\xe9.bgl", Content({Ndb("AB", "ALPHA", 60.1, 24.9)}));
+    pilvane::test::WriteBytes(data / "list.lst", file.native() + "\r\n");
+    dialog.fileNames = {PathToUtf8(data / "list.lst")};
+    form->Command5->click();
+    ASSERT_EQ(form->List1->count(), 1);
+
+    Scan();
+
+    EXPECT_EQ(Messages(), std::vector<std::string>{kScanCompleteMessage});
+    EXPECT_EQ(pilvane::test::CountRows(program / "KVFDB.MDB"), 1);
+}
+#endif
+
 TEST_F(ScanCommand, EmptyListOpensNoProgressWindow)
 {
     form->Text3->setText(QStringLiteral("x"));

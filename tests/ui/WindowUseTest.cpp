@@ -1,0 +1,188 @@
+// How the windows look and answer the keyboard: captions that fit in the
+// font chosen, frame captions on the frame line, Enter on a focused button,
+// and where the focus goes when Add Dir and Cancel are done.
+#include "UiTestSupport.h"
+#include "Widgets.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QTimer>
+
+namespace pilvane::ui::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const QStringList kLayoutFamilies = {"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arimo", "Arial"};
+
+void PressKey(QWidget* w, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+    QCoreApplication::sendEvent(w, &release);
+}
+
+class WindowUse : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        progress = std::make_unique<Form2>(*form, dialog, form.get());
+        progress->Timer1->stop();
+    }
+
+    std::unique_ptr<Form2> progress;
+};
+
+// On Windows the platform's dialog font is left as it is.
+#ifndef _WIN32
+TEST_F(WindowUse, EveryCaptionFitsItsControlInTheFontChosen)
+{
+    EXPECT_EQ(S(CaptionsThatDoNotFit(form.get()).join(" | ")), "");
+    EXPECT_EQ(S(CaptionsThatDoNotFit(progress.get()).join(" | ")), "");
+    // The status line follows the dialog font: bold, 9.75 points for 8.
+    EXPECT_EQ(S(progress->Label4->font().family()), S(QApplication::font().family()));
+    EXPECT_DOUBLE_EQ(progress->Label4->font().pointSizeF(), QApplication::font().pointSizeF() * 9.75 / 8);
+}
+
+TEST_F(WindowUse, TheLayoutFontWhenInstalledElseAFallbackThatFits)
+{
+    std::vector<QWidget*> windows = {form.get(), progress.get()};
+    const QStringList installed = QFontDatabase::families();
+    QStringList others;
+    for (const QString& family : installed)
+        if (!kLayoutFamilies.contains(family, Qt::CaseInsensitive))
+            others << family;
+
+    for (const QStringList& families : {installed, others}) {
+        const QFont chosen = ChooseDialogFont(windows, families);
+        SCOPED_TRACE(S(chosen.family()) + " " + std::to_string(chosen.pointSizeF()));
+        // Arial's widths are a pixel wider than the layout's on two labels,
+        // so the size may come down by half a point, but not the family.
+        if (families == installed && installed.contains("Liberation Sans", Qt::CaseInsensitive)) {
+            EXPECT_EQ(S(chosen.family()), "Liberation Sans");
+            EXPECT_GE(chosen.pointSizeF(), 7.5);
+        }
+        if (families == others) {
+            EXPECT_FALSE(kLayoutFamilies.contains(chosen.family(), Qt::CaseInsensitive));
+        }
+        for (QWidget* w : windows) {
+            const QFont before = w->font();
+            w->setFont(chosen);
+            EXPECT_EQ(S(CaptionsThatDoNotFit(w).join(" | ")), "");
+            w->setFont(before);
+        }
+    }
+}
+
+#endif
+
+TEST_F(WindowUse, FrameCaptionsSitOnTheFrameLineClearOfTheButtons)
+{
+    const struct {
+        QGroupBox* frame;
+        QPushButton* firstButton;
+    } frames[] = {{form->Frame1, form->Command10}, {form->Frame2, form->Command11}};
+    for (const auto& f : frames) {
+        SCOPED_TRACE(S(f.frame->title()));
+        const QRect caption = FrameCaptionRect(f.frame);
+        const int line = FrameBorderRect(f.frame).top();
+        EXPECT_LT(caption.top(), line);
+        EXPECT_GT(caption.bottom(), line);
+        EXPECT_GE(caption.left(), 0);
+        EXPECT_LT(caption.right(), f.frame->width());
+        const int buttonTop = f.frame->mapFrom(form.get(), f.firstButton->mapTo(form.get(), QPoint(0, 0))).y();
+        EXPECT_GT(buttonTop, caption.bottom());
+        // The line is drawn there, right of the caption and the buttons,
+        // and nothing is drawn between it and the buttons.
+        const QImage image = f.frame->grab().toImage();
+        const int x = f.frame->width() - 6;
+        const QColor background = f.frame->palette().color(QPalette::Window);
+        EXPECT_NE(image.pixelColor(x, line), background);
+        for (int y = line + 3; y < buttonTop; ++y)
+            EXPECT_EQ(image.pixelColor(x, y), background) << y;
+    }
+}
+
+TEST_F(WindowUse, EnterAndReturnPressTheFocusedButton)
+{
+    OpenFolder(data.path()); // Add Dir searches an empty folder
+    Form1& f = *form;
+    for (QPushButton* b : {f.Command2, f.Command3, f.Command4, f.Command5, f.Command6, f.Command7, f.Command8,
+                           f.Command9, f.Command10, f.Command11, f.Command1})
+        for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
+            SCOPED_TRACE(S(b->text()) + (key == Qt::Key_Return ? " Return" : " Enter"));
+            b->setEnabled(true);
+            int clicks = 0;
+            const auto c = QObject::connect(b, &QPushButton::clicked, [&] { ++clicks; });
+            PressKey(b, key);
+            QObject::disconnect(c);
+            EXPECT_EQ(clicks, 1);
+        }
+
+    // The progress window's Exit takes the focus when the run has ended.
+    Form2& p = *progress;
+    p.show();
+    p.setExitEnabled(true);
+    EXPECT_EQ(p.focusWidget(), p.Command1);
+    PressKey(p.Command1, Qt::Key_Return);
+    EXPECT_FALSE(p.isVisible());
+}
+
+struct FocusCase {
+    const char* name;
+    bool cancel;
+};
+
+void PrintTo(const FocusCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AddDirFocus : public UiTest, public ::testing::WithParamInterface<FocusCase> {};
+
+TEST_P(AddDirFocus, GoesBackToAddDirNotToTheNextButton)
+{
+    Touch(data / "A" / "B" / "b.bgl");
+    OpenFolder(data / "A");
+    form->show();
+    form->Command7->setFocus();
+    QWidget* duringSearch = nullptr;
+    QWidget* afterCancel = nullptr;
+    dialog.onYield = [&] {
+        if (duringSearch)
+            return;
+        duringSearch = form->focusWidget();
+        if (GetParam().cancel) {
+            PressKey(form->Command8, Qt::Key_Space);
+            afterCancel = form->focusWidget();
+        }
+    };
+
+    PressKey(form->Command7, Qt::Key_Space);
+
+    EXPECT_EQ(duringSearch, form->Command8); // Cancel is next in the tab order
+    if (GetParam().cancel) {
+        EXPECT_EQ(dialog.messages(), std::vector<std::string>{kAddDirCanceled});
+        EXPECT_EQ(afterCancel, form->Command7);
+    }
+    EXPECT_EQ(form->focusWidget(), form->Command7);
+    // A stray Space presses Add Dir again, not "Entire Database".
+    dialog.onYield = nullptr;
+    PressKey(form->focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(std::count(dialog.log.begin(), dialog.log.end(), "message:" + std::string(kAddDirCanceled)),
+              GetParam().cancel ? 1 : 0);
+    for (const std::string& line : dialog.log)
+        EXPECT_EQ(line.rfind("question:", 0), std::string::npos) << line;
+    form->hide();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AddDirFocus,
+                         ::testing::Values(FocusCase{"searchEnds", false}, FocusCase{"cancel", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace pilvane::ui::test
