@@ -249,7 +249,8 @@ AddOutcome NavaidWriter::AddNavaid(const NavaidEntry& entry)
         else
             count(CounterBox::APTD, counters_.APTD);
         break;
-    default:
+    case AddOutcome::Failed:
+    case AddOutcome::Skipped:
         break;
     }
 

@@ -211,8 +211,8 @@ private:
                 entry_.Kind = 'N';
                 try {
                     entry_.Frequency = DecodeNdbFrequency(rec[1], rec[2], rec[3]);
-                } catch (const BglError& e) {
-                    throw BglError(e.what(), p); // names the record
+                } catch (const BglError& digit) {
+                    throw BglError(digit.what(), p); // names the record
                 }
                 entry_.Latitude = BglToLat(raw24(rec + 4));
                 entry_.Longitude = BglToLon(raw24(rec + 7));

@@ -201,12 +201,13 @@ public:
                             fm.horizontalAdvance(box->text) + 2 * kCaptionPadding, fm.height());
         QRect frame = box->rect;
         frame.setTop(caption.top() + fm.height() / 2);
-        switch (sub) {
-        case SC_GroupBoxLabel: return caption;
-        case SC_GroupBoxFrame: return frame;
-        case SC_GroupBoxContents: return frame.adjusted(2, caption.height() - fm.height() / 2, -2, -2);
-        default: return QProxyStyle::subControlRect(control, option, sub, widget);
-        }
+        if (sub == SC_GroupBoxLabel)
+            return caption;
+        if (sub == SC_GroupBoxFrame)
+            return frame;
+        if (sub == SC_GroupBoxContents)
+            return frame.adjusted(2, caption.height() - fm.height() / 2, -2, -2);
+        return QProxyStyle::subControlRect(control, option, sub, widget);
     }
 
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,

@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AddDirCancel,
                                            CancelCase{"newSearchDoesNotReviveTheCancelledOne",
                                                       true,
                                                       {"Z/z1.bgl", "A/B/b1.bgl", "A/B/b2.bgl"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 struct MountCase {
     const char* name;
@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "505 500 0:55 / /dev/mqueue rw - mqueue mqueue rw",
                   {"/proc", "/dev", "/mnt/odd proc", "/dev/mqueue"}},
         MountCase{"noOptionalFieldsAndJunk", "1 2 3:4 / /x rw - sysfs s rw\nnot a mount line\n\n", {"/x"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(AddDir, DoesNotEnterPseudoFileSystems)
 {

@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"rootDuplicatesBlanksAndAccents",
                   {"//ROOT.BGL", "/s/a.bgl", "/s/a.bgl", " /s/with blank.bgl ", "/s/\xC3\xA5lesund.bgl"},
                   "//ROOT.BGL\r\n/s/a.bgl\r\n/s/a.bgl\r\n /s/with blank.bgl \r\n/s/\xC3\xA5lesund.bgl\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 struct LoadCase {
     const char* name;
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadCase{"emptyLineInTheMiddle", "a\r\n\r\nb\r\n", {"a", "", "b"}},
                       LoadCase{"lineFeedsOnly", "a\nb\nc\n", {"a\nb\nc\n"}},
                       LoadCase{"loneCarriageReturns", "a\rb\r", {"a", "b"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 // Paths on Linux are bytes: a list file's lines must come back as the very
 // bytes they were, UTF-8 or not.
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                                {"/s/\x80x.bgl", "/s/\xc3.bgl"}},
                       LoadCase{"overlongSlash", "/s/a\xc0\xaf" "b.bgl\r\n", {"/s/a\xc0\xaf" "b.bgl"}},
                       LoadCase{"utf8BesideLatin1", "/s/\xc3\xa5.bgl\r\n/s/\xe5.bgl\r\n", {"/s/\xc3\xa5.bgl", "/s/\xe5.bgl"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 using ListFileDialogs = UiTest;
 

@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StartupCase{"exactWins", {"KVFDB.MDB", "kvfdb.mdb"}, {}, "kvfdb.mdb"},
                       StartupCase{"missing", {"kvfdb.bak", "kvfdb.mdb.old"}, {}, nullptr},
                       StartupCase{"folderOfThatName", {}, {"kvfdb.mdb"}, nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 struct Placed {
     const char* name;

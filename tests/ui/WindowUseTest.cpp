@@ -182,7 +182,7 @@ TEST_P(AddDirFocus, GoesBackToAddDirNotToTheNextButton)
 
 INSTANTIATE_TEST_SUITE_P(Cases, AddDirFocus,
                          ::testing::Values(FocusCase{"searchEnds", false}, FocusCase{"cancel", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace
 } // namespace pilvane::ui::test
