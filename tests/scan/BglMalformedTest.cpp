@@ -197,10 +197,16 @@ TEST(BglMalformed, WalksFarBeyondTheFileAreReportedNotCutShort)
     TempDir dir;
     // Real files put each record in one run: a large one reads whole.
     BglContent large;
-    for (int i = 0; i < 30000; ++i)
-        large.ndbs.push_back({"N", "NDB " + std::to_string(i), test::PackLat(i % 80), test::PackLon(i % 170)});
-    for (int i = 0; i < 3000; ++i)
-        large.airportsB.push_back({"B" + std::to_string(i), 7, 9});
+    for (int i = 0; i < 30000; ++i) {
+        std::string name = "NDB ";
+        name += std::to_string(i);
+        large.ndbs.push_back({"N", name, test::PackLat(i % 80), test::PackLon(i % 170)});
+    }
+    for (int i = 0; i < 3000; ++i) {
+        std::string name = "B";
+        name += std::to_string(i);
+        large.airportsB.push_back({name, 7, 9});
+    }
     large.recordsPerRun = 1;
     EXPECT_EQ(ReadEntries(BuildBgl(large), dir).size(), 33000u);
 
