@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Pilvane needs to build and test, and what the
 # screenshots need (a virtual X display, a window manager, xdotool and
-# ImageMagick). Safe to run again: it only asks apt for what is missing.
+# ImageMagick), and clang with its libFuzzer runtime for the fuzz build. Safe to run again: it only asks apt for what is missing.
 set -euo pipefail
 
 packages=(
@@ -10,6 +10,7 @@ packages=(
   libgtest-dev
   qt6-base-dev
   xvfb xauth x11-utils imagemagick xdotool openbox
+  clang libclang-rt-dev
 )
 
 missing=()
