@@ -124,8 +124,21 @@ mkdir -p "$work/ref"
 "$hostdb" create "$work/ref/empty.mdb" >/dev/null
 cp "$work/ref/empty.mdb" "$work/ref/scanned.mdb"
 declare -A duration
-duration[scan]=$(run_whole "$work/ref/scanned.mdb" scan --list "$work/scenery/scenery.lst")
+once=$(run_whole "$work/ref/scanned.mdb" scan --list "$work/scenery/scenery.lst")
 dump "$work/ref/scanned.mdb" > "$work/ref/scanned.txt"
+# The scan saves its rows every two seconds, so only a scan that runs
+# longer can be killed with rows saved. Listing the files again makes it
+# longer without changing the table: the second pass finds only duplicates.
+passes=$(((6000 + once) / (once + 1)))
+[ "$passes" -le 20 ] || passes=20
+[ "$passes" -ge 1 ] || passes=1
+for ((p = 0; p < passes; p++)); do cat "$work/scenery/scenery.lst"; done > "$work/scan.lst"
+cp "$work/ref/empty.mdb" "$work/ref/scanned-passes.mdb"
+duration[scan]=$(run_whole "$work/ref/scanned-passes.mdb" scan --list "$work/scan.lst")
+if ! dump "$work/ref/scanned-passes.mdb" | cmp -s - "$work/ref/scanned.txt"; then
+  echo "crash-test: scanning the files again changed the table" >&2
+  exit 1
+fi
 # The import replaces a scanned table; the clears start from the imported one.
 cp "$work/ref/scanned.mdb" "$work/ref/imported.mdb"
 duration[import]=$(run_whole "$work/ref/imported.mdb" import-fmc --folder "$work/fmc" --yes)
@@ -143,7 +156,7 @@ for f in scanned imported cleared-keep; do
     exit 1
   fi
 done
-echo "crash-test: uninterrupted runs: scan ${duration[scan]} ms ($(wc -l < "$work/ref/scanned.txt") rows)," \
+echo "crash-test: uninterrupted runs: scan of $passes passes ${duration[scan]} ms ($(wc -l < "$work/ref/scanned.txt") rows)," \
   "import ${duration[import]} ms ($(wc -l < "$work/ref/imported.txt") rows)," \
   "clear --all ${duration[clear-all]} ms, clear --keep-intersections ${duration[clear-keep]} ms" \
   "($(wc -l < "$work/ref/cleared-keep.txt") rows kept)"
@@ -232,7 +245,7 @@ scan_case() {
   rm -rf -- "$dir"
   mkdir -p "$dir"
   cp "$work/ref/empty.mdb" "$dir/kvfdb.mdb"
-  kill_during scan "$dir" scan --list "$work/scenery/scenery.lst"
+  kill_during scan "$dir" scan --list "$work/scan.lst"
   if [ "$status" != 0 ] && [ "$status" != 137 ]; then
     fail scan "ended with status $status: $(tail -n 3 "$dir/out.txt")" "$dir"
     return
@@ -248,7 +261,7 @@ scan_case() {
   if [ -n "$(LC_ALL=C comm -23 "$dir/killed.txt" "$work/ref/scanned.txt")" ]; then
     fail scan "the killed scan left rows an uninterrupted scan does not write" "$dir"
   fi
-  if ! "$cli" scan --list "$work/scenery/scenery.lst" --db "$dir/kvfdb.mdb" >"$dir/again.txt" 2>&1; then
+  if ! "$cli" scan --list "$work/scan.lst" --db "$dir/kvfdb.mdb" >"$dir/again.txt" 2>&1; then
     fail scan "the rescan failed: $(tail -n 3 "$dir/again.txt")" "$dir"
     return
   fi
