@@ -127,12 +127,13 @@ declare -A duration
 once=$(run_whole "$work/ref/scanned.mdb" scan --list "$work/scenery/scenery.lst")
 dump "$work/ref/scanned.mdb" > "$work/ref/scanned.txt"
 # The scan saves its rows every two seconds, so only a scan that runs
-# longer can be killed with rows saved. Listing the files again makes it
-# longer without changing the table: the second pass finds only duplicates.
+# longer can be killed with some rows saved and others not. Listing each
+# file several times in a row makes it longer without changing the table
+# (the copies find only duplicates) and spreads the new rows over the run.
 passes=$(((6000 + once) / (once + 1)))
 [ "$passes" -le 20 ] || passes=20
 [ "$passes" -ge 1 ] || passes=1
-for ((p = 0; p < passes; p++)); do cat "$work/scenery/scenery.lst"; done > "$work/scan.lst"
+awk -v k="$passes" '{ for (i = 0; i < k; i++) print }' "$work/scenery/scenery.lst" > "$work/scan.lst"
 cp "$work/ref/empty.mdb" "$work/ref/scanned-passes.mdb"
 duration[scan]=$(run_whole "$work/ref/scanned-passes.mdb" scan --list "$work/scan.lst")
 if ! dump "$work/ref/scanned-passes.mdb" | cmp -s - "$work/ref/scanned.txt"; then
@@ -156,7 +157,7 @@ for f in scanned imported cleared-keep; do
     exit 1
   fi
 done
-echo "crash-test: uninterrupted runs: scan of $passes passes ${duration[scan]} ms ($(wc -l < "$work/ref/scanned.txt") rows)," \
+echo "crash-test: uninterrupted runs: scan (each file $passes times) ${duration[scan]} ms ($(wc -l < "$work/ref/scanned.txt") rows)," \
   "import ${duration[import]} ms ($(wc -l < "$work/ref/imported.txt") rows)," \
   "clear --all ${duration[clear-all]} ms, clear --keep-intersections ${duration[clear-keep]} ms" \
   "($(wc -l < "$work/ref/cleared-keep.txt") rows kept)"
@@ -167,6 +168,7 @@ runs=0
 killed=0
 rows_lost=0
 committed_total=0
+partial_scans=0
 
 # Starts the command in dir, kills it after a random part of its usual
 # length (a tenth more, so that some runs finish first); sets status.
@@ -204,7 +206,10 @@ bulk_case() {
     fail "$name" "$why" "$dir"
     return
   fi
-  dump "$dir/kvfdb.mdb" > "$dir/after.txt"
+  if ! dump "$dir/kvfdb.mdb" > "$dir/after.txt"; then
+    fail "$name" "the table WPS cannot be read" "$dir"
+    return
+  fi
   if [ "$status" = 0 ]; then
     cmp -s "$dir/after.txt" "$work/ref/$new.txt" || fail "$name" "finished, but without the new content" "$dir"
   elif [ "$status" = 137 ]; then
@@ -256,8 +261,17 @@ scan_case() {
     fail scan "$why" "$dir"
     return
   fi
-  dump "$dir/kvfdb.mdb" > "$dir/killed.txt"
-  committed_total=$((committed_total + $(wc -l < "$dir/killed.txt")))
+  if ! dump "$dir/kvfdb.mdb" > "$dir/killed.txt"; then
+    fail scan "the table WPS cannot be read" "$dir"
+    return
+  fi
+  local saved
+  saved=$(wc -l < "$dir/killed.txt")
+  committed_total=$((committed_total + saved))
+  if [ "$saved" -gt 0 ] && [ "$saved" -lt "$(wc -l < "$work/ref/scanned.txt")" ]; then
+    partial_scans=$((partial_scans + 1))
+  fi
+  echo "crash-test: the killed scan had saved $saved rows"
   if [ -n "$(LC_ALL=C comm -23 "$dir/killed.txt" "$work/ref/scanned.txt")" ]; then
     fail scan "the killed scan left rows an uninterrupted scan does not write" "$dir"
   fi
@@ -270,7 +284,10 @@ scan_case() {
     fail scan "after the rescan: $why" "$dir"
     return
   fi
-  dump "$dir/kvfdb.mdb" > "$dir/rescanned.txt"
+  if ! dump "$dir/kvfdb.mdb" > "$dir/rescanned.txt"; then
+    fail scan "after the rescan the table WPS cannot be read" "$dir"
+    return
+  fi
   local lost
   lost=$(LC_ALL=C comm -23 "$work/ref/scanned.txt" "$dir/rescanned.txt" | wc -l)
   rows_lost=$((rows_lost + lost))
@@ -287,5 +304,6 @@ for ((i = 1; i <= iterations; i++)); do
 done
 
 echo "crash-test: $runs runs, $killed killed before they finished, $failures failures," \
-  "$rows_lost scanned rows lost, $committed_total rows found committed after killed scans"
+  "$rows_lost scanned rows lost; killed scans had saved $committed_total rows," \
+  "$partial_scans of them part of the table"
 [ "$failures" = 0 ]
