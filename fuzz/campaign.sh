@@ -15,7 +15,8 @@ shift 2
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(bgl fmc registry listfile)
 [ -d /dev/shm ] && export TMPDIR=/dev/shm
-export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# The same options as the fuzz-run tests (fuzz/CMakeLists.txt).
+export ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=16 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 max_len() {
   case $1 in
