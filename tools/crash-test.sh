@@ -186,7 +186,7 @@ kill_during() {
   if [ "$status" = 137 ]; then
     killed=$((killed + 1))
   fi
-  echo "crash-test: $name killed after $delay ms of about ${duration[$name]} ms: status $status"
+  echo "crash-test: $name: SIGKILL sent after $delay ms of about ${duration[$name]} ms, exit status $status"
 }
 
 # A bulk command that replaces the table: old or new content, never a mix.
