@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Pilvane needs to build and test, and what the
 # screenshots need (a virtual X display, a window manager, xdotool and
-# ImageMagick), and the font the windows are laid out for (Liberation Sans,
-# with the widths of Arial). Safe to run again: it only asks apt for what is missing.
+# ImageMagick), the font the windows are laid out for (Liberation Sans,
+# with the widths of Arial), and clang with its libFuzzer runtime for the
+# fuzz build. Safe to run again: it only asks apt for what is missing.
 set -euo pipefail
 
 packages=(
@@ -12,6 +13,7 @@ packages=(
   qt6-base-dev
   fonts-liberation
   xvfb xauth x11-utils imagemagick xdotool openbox
+  clang libclang-rt-dev
 )
 
 missing=()

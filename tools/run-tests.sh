@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test; then
 # builds the core and its tests again with AddressSanitizer and UBSan and
-# runs the core tests there.
+# runs the core tests and the replay of the kept fuzz inputs there; last,
+# when clang can link libFuzzer, fuzzes every input reader for a short,
+# bounded time (PILVANE_FUZZ_SECONDS, default 60) in a clang build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,3 +21,16 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -L core
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" -L fuzz-replay --timeout 600
+
+if echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' |
+  clang++ -x c++ -fsanitize=fuzzer -o /dev/null - >/dev/null 2>&1; then
+  cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DPILVANE_FUZZ=ON -DPILVANE_BUILD_TESTS=OFF -DPILVANE_BUILD_BENCH=OFF -DPILVANE_BUILD_GUI=OFF \
+    -DPILVANE_FUZZ_SECONDS="${PILVANE_FUZZ_SECONDS:-60}"
+  cmake --build build-fuzz -j "$jobs"
+  ctest --test-dir build-fuzz --output-on-failure -j "$jobs" -L 'fuzz-(run|replay)' --timeout 900
+else
+  echo "run-tests: clang cannot link libFuzzer here; the fuzz runs are left out"
+fi

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Makes the seed corpora under fuzz/corpus/ again with the project's own
+# generators: scenery files and a list file from pilvane-make-scenery, the
+# demo FMC files, the demo Wine prefix's system.reg. The results are small
+# and committed; run this after a generator changes.
+#
+#   fuzz/make-seeds.sh [BUILD_DIR]     (default: build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+make_scenery="$build/tools/pilvane-make-scenery"
+if [ ! -x "$make_scenery" ]; then
+  echo "make-seeds: $make_scenery is missing; build the project first" >&2
+  exit 1
+fi
+
+tmp=$(mktemp -d)
+trap 'rm -rf -- "$tmp"' EXIT
+
+# Pieces of the generator's output are exactly what a reader meets.
+rm -rf fuzz/corpus/bgl fuzz/corpus/listfile fuzz/corpus/fmc fuzz/corpus/registry
+mkdir -p fuzz/corpus/bgl fuzz/corpus/listfile fuzz/corpus/fmc fuzz/corpus/registry
+
+"$make_scenery" "$tmp/scenery" --files 4 --records 48 --padding 0 --duplicates 10 --seed 7 >/dev/null
+cp "$tmp"/scenery/scenery_*.bgl fuzz/corpus/bgl/
+# The list names absolute paths of the scratch folder; give them a fixed one.
+sed "s|$tmp/scenery|/home/pilot/FS2000/Scenery|" "$tmp/scenery/scenery.lst" > fuzz/corpus/listfile/scenery.lst
+printf 'C:\\FS2000\\a.bgl\r\nlone\nfeed\rlast without end' > fuzz/corpus/listfile/line-ends.lst
+
+marker=$'\n@@navdata.fmc@@\n'
+{ cat demo/fmc/airdata.fmc; printf '%s' "$marker"; cat demo/fmc/navdata.fmc; } > fuzz/corpus/fmc/demo.fmc
+cp demo/fmc/navdata.fmc fuzz/corpus/fmc/navdata-only.fmc
+
+tools/make-demo-wineprefix.sh "$tmp/prefix" >/dev/null
+cp "$tmp/prefix/system.reg" fuzz/corpus/registry/system.reg
+sed 's|^\[Software\\\\Microsoft|[Software\\\\Wow6432Node\\\\Microsoft|' "$tmp/prefix/system.reg" \
+  > fuzz/corpus/registry/wow64.reg
+# The value in the other forms the reader knows.
+{
+  printf 'WINE REGISTRY Version 2\n\n'
+  printf '[Software\\\\Microsoft\\\\Microsoft Games\\\\Flight Simulator\\\\6.1] 1700000000\n'
+  printf '"Path"=str(2):"C:\\\\Program Files\\\\Microsoft Games\\\\FS2000"\n'
+  printf '"Other"=hex(2):43,00,3a,00,5c,00,00,00\n'
+  printf '"Size"=dword:000000fa\n'
+  printf '@="default"\n'
+} > fuzz/corpus/registry/forms.reg
+
+du -sh fuzz/corpus
