@@ -31,6 +31,7 @@ constexpr int64_t kAirportASkippedSize = 11;
 // the reader keeps one window of the file instead of loading it whole.
 constexpr size_t kWindowSize = 32 * 1024;
 constexpr uint64_t kWindowAlign = 4096;
+constexpr size_t kWindowCount = 4;
 
 int64_t checkedAdd(int64_t a, int64_t b)
 {
@@ -63,9 +64,8 @@ public:
         if (inFile > kWindowSize) {
             direct(upos, dst, inFile);
         } else {
-            if (upos < winStart_ || upos + inFile > winStart_ + winLen_)
-                fill(upos, inFile);
-            std::memcpy(dst, window_.data() + (upos - winStart_), inFile);
+            const Window& w = windowFor(upos, inFile);
+            std::memcpy(dst, w.data + (upos - w.start), inFile);
         }
         std::memset(dst + inFile, 0, n - inFile);
     }
@@ -91,17 +91,57 @@ public:
     int32_t i32(int64_t pos) { return static_cast<int32_t>(u32(pos)); }
 
 private:
-    void fill(uint64_t pos, size_t n)
+    struct Window {
+        uint8_t* data = nullptr;
+        uint64_t start = 0;
+        uint64_t len = 0;
+        uint64_t lastUse = 0;
+    };
+
+    bool holds(const Window& w, uint64_t pos, size_t n) const { return pos >= w.start && pos + n <= w.start + w.len; }
+
+    // A walk follows up to three streams at once (a VOR slot list, an index
+    // list and the runs it points to), each keeping a window of its own.
+    const Window& windowFor(uint64_t pos, size_t n)
     {
+        if (holds(windows_[current_], pos, n))
+            return windows_[current_];
+        size_t oldest = 0;
+        for (size_t i = 0; i < kWindowCount; ++i) {
+            if (holds(windows_[i], pos, n)) {
+                current_ = i;
+                windows_[i].lastUse = ++clock_;
+                return windows_[i];
+            }
+            if (windows_[i].lastUse < windows_[oldest].lastUse)
+                oldest = i;
+        }
+        fill(windows_[oldest], pos, n);
+        current_ = oldest;
+        windows_[oldest].lastUse = ++clock_;
+        return windows_[oldest];
+    }
+
+    void fill(Window& w, uint64_t pos, size_t n)
+    {
+        // Real files read each stretch once or twice. Offsets that jump to
+        // and fro across the file on every record would refill the windows
+        // for ever: far past that, the file is reported as damaged.
+        if (refillsLeft_ < kWindowSize)
+            throw BglError("records scattered all over the file", static_cast<int64_t>(pos));
+        refillsLeft_ -= kWindowSize;
         uint64_t start = pos - pos % kWindowAlign;
         if (pos + n > start + kWindowSize)
             start = pos;
-        const int64_t got = readAt(start, window_.data(), kWindowSize);
+        if (!w.data) {
+            w.data = buffer_.data() + static_cast<size_t>(&w - windows_.data()) * kWindowSize;
+        }
+        const int64_t got = readAt(start, w.data, kWindowSize);
         if (got < 0)
             throw BglError("the file could not be read at offset " + std::to_string(start));
-        winStart_ = start;
-        winLen_ = static_cast<uint64_t>(got);
-        if (pos + n > winStart_ + winLen_) // the file shrank under us
+        w.start = start;
+        w.len = static_cast<uint64_t>(got);
+        if (pos + n > w.start + w.len) // the file shrank under us
             throw BglError("the file could not be read at offset " + std::to_string(pos));
     }
 
@@ -126,9 +166,11 @@ private:
     const RandomAccessFile* file_ = nullptr;
     std::span<const uint8_t> bytes_;
     uint64_t size_;
-    std::array<uint8_t, kWindowSize> window_;
-    uint64_t winStart_ = 0;
-    uint64_t winLen_ = 0;
+    std::vector<uint8_t> buffer_ = std::vector<uint8_t>(kWindowCount * kWindowSize);
+    std::array<Window, kWindowCount> windows_{};
+    size_t current_ = 0;
+    uint64_t clock_ = 0;
+    uint64_t refillsLeft_ = 32 * size_ + 8 * 1024 * 1024;
 };
 
 // A valid file walks each record once, so a section never walks more bytes

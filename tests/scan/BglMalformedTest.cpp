@@ -227,6 +227,41 @@ TEST(BglMalformed, WalksFarBeyondTheFileAreReportedNotCutShort)
     }
 }
 
+TEST(BglMalformed, RecordsScatteredAllOverTheFileAreReported)
+{
+    // Index entries taking turns among five distant regions: every record
+    // would refill the reader's windows. Far past what a real file needs, the
+    // file is reported instead of read for minutes.
+    TempDir dir;
+    const int regions = 5, perRegion = 900, gap = 40000;
+    const int entries = regions * perRegion;
+    const int n = 200;
+    const int base = n + entries * 9 + 16;
+    ByteWriter w(128);
+    w.i32(78, n);
+    for (int i = 0; i < entries; ++i) {
+        const int at = base + (i % regions) * gap + (i / regions) * 43; // runs of one record
+        w.u8(n + i * 9, 0x15).i32(n + i * 9 + 5, at - n);
+        w.u8(at, 0x04).u8(at + 1, 0x50).text(at + 18, "SCATTERED", 24);
+    }
+    w.grow(base + regions * gap + 64);
+    bool failed = false;
+    readCount(w, dir, &failed);
+    EXPECT_TRUE(failed);
+
+    // The same records in three regions fit the reader's windows: read whole.
+    ByteWriter three(128);
+    three.i32(78, n);
+    const int fewer = 3 * perRegion;
+    for (int i = 0; i < fewer; ++i) {
+        const int at = base + (i % 3) * gap + (i / 3) * 43;
+        three.u8(n + i * 9, 0x15).i32(n + i * 9 + 5, at - n);
+        three.u8(at, 0x04).u8(at + 1, 0x50).text(at + 18, "NEAR", 24);
+    }
+    three.grow(base + 3 * gap + 64);
+    EXPECT_EQ(ReadEntries(three, dir).size(), static_cast<size_t>(fewer));
+}
+
 TEST(BglMalformed, ChainsOfTooManyAirportBlocksFail)
 {
     // Headers 7 bytes apart, none with a record: the set that catches a
