@@ -3,7 +3,9 @@
 # builds the core and its tests again with AddressSanitizer and UBSan and
 # runs the core tests and the replay of the kept fuzz inputs there; last,
 # when clang can link libFuzzer, fuzzes every input reader for a short,
-# bounded time (PILVANE_FUZZ_SECONDS, default 60) in a clang build.
+# bounded time (PILVANE_FUZZ_SECONDS, default 60) in a clang build; and at
+# the end cross-builds the Windows programs and runs their tests under Wine
+# (tools/run-windows-tests.sh). Warnings fail the build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,16 +13,16 @@ tools/install-deps.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPILVANE_WERROR=ON
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DPILVANE_BUILD_BENCH=OFF -DPILVANE_BUILD_GUI=OFF \
+  -DPILVANE_BUILD_BENCH=OFF -DPILVANE_BUILD_GUI=OFF -DPILVANE_WERROR=ON \
   -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" -L core
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" -L core --timeout 600
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -L fuzz-replay --timeout 600
 
@@ -34,3 +36,5 @@ if echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned lo
 else
   echo "run-tests: clang cannot link libFuzzer here; the fuzz runs are left out"
 fi
+
+tools/run-windows-tests.sh

@@ -35,10 +35,10 @@ wineserver -p >/dev/null 2>&1 || true # keep one server for all the runs
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build-win -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DPILVANE_BUILD_GUI=OFF -DPILVANE_BUILD_BENCH=OFF \
+  -DPILVANE_BUILD_GUI=OFF -DPILVANE_BUILD_BENCH=OFF -DPILVANE_WERROR=ON \
   -DSQLite3_INCLUDE_DIR="$deps/include" -DSQLite3_LIBRARY="$deps/lib/libsqlite3.a" \
   -DPILVANE_GTEST_SOURCE=/usr/src/googletest
 cmake --build build-win -j "$jobs"
-ctest --test-dir build-win --output-on-failure -j "$jobs"
+ctest --test-dir build-win --output-on-failure -j "$jobs" --timeout 600
 
 tools/windows-end-to-end.sh build-win
