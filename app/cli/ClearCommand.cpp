@@ -26,7 +26,7 @@ int RunClear(int argc, char** argv)
         } else if (arg == "--db") {
             if (i + 1 >= argc)
                 throw UsageError("--db needs a value");
-            db = PathFromUtf8(argv[++i]);
+            db = std::filesystem::absolute(PathFromUtf8(argv[++i]));
         } else if (arg == "--backup") {
             backup = true;
         } else if (arg == "--yes") {

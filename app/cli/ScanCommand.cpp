@@ -88,7 +88,7 @@ int RunScan(int argc, char** argv)
             return argv[++i];
         };
         if (arg == "--db")
-            request.databasePath = PathFromUtf8(value("--db"));
+            request.databasePath = std::filesystem::absolute(PathFromUtf8(value("--db")));
         else if (arg == "--exclude")
             request.filters.filter1 = value("--exclude");
         else if (arg == "--or")
