@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <span>
 #include <unordered_set>
 #include <vector>
@@ -65,7 +66,7 @@ public:
             direct(upos, dst, inFile);
         } else {
             const Window& w = windowFor(upos, inFile);
-            std::memcpy(dst, w.data + (upos - w.start), inFile);
+            std::memcpy(dst, w.data.get() + (upos - w.start), inFile);
         }
         std::memset(dst + inFile, 0, n - inFile);
     }
@@ -92,7 +93,7 @@ public:
 
 private:
     struct Window {
-        uint8_t* data = nullptr;
+        std::unique_ptr<uint8_t[]> data;
         uint64_t start = 0;
         uint64_t len = 0;
         uint64_t lastUse = 0;
@@ -133,10 +134,9 @@ private:
         uint64_t start = pos - pos % kWindowAlign;
         if (pos + n > start + kWindowSize)
             start = pos;
-        if (!w.data) {
-            w.data = buffer_.data() + static_cast<size_t>(&w - windows_.data()) * kWindowSize;
-        }
-        const int64_t got = readAt(start, w.data, kWindowSize);
+        if (!w.data) // most files need one or two windows
+            w.data = std::make_unique_for_overwrite<uint8_t[]>(kWindowSize);
+        const int64_t got = readAt(start, w.data.get(), kWindowSize);
         if (got < 0)
             throw BglError("the file could not be read at offset " + std::to_string(start));
         w.start = start;
@@ -166,7 +166,6 @@ private:
     const RandomAccessFile* file_ = nullptr;
     std::span<const uint8_t> bytes_;
     uint64_t size_;
-    std::vector<uint8_t> buffer_ = std::vector<uint8_t>(kWindowCount * kWindowSize);
     std::array<Window, kWindowCount> windows_{};
     size_t current_ = 0;
     uint64_t clock_ = 0;
