@@ -219,8 +219,11 @@ TEST_F(WriterTest, YieldsWhenCountersReachAMultipleOfHundred)
     Database db = Database::open(dbPath);
     {
         NavaidWriter writer(db, counters, view, {});
-        for (int i = 0; i < 250; ++i)
-            writer.AddNavaid(entry('N', "N" + std::to_string(i)));
+        for (int i = 0; i < 250; ++i) {
+            std::string name = "N";
+            name += std::to_string(i);
+            writer.AddNavaid(entry('N', name));
+        }
         EXPECT_EQ(view.yields, 2); // at 100 and 200
         EXPECT_EQ(view.box(CounterBox::NDB), "250");
         writer.finish();
