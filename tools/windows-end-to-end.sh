@@ -49,7 +49,7 @@ out=$(run "$cli" scan --db "$win\\kvfdb.mdb" "$win\\scenery\\nothing.bgl") && st
 check "missing file gives status 1" test "$status" -eq 1
 check "missing file gives the path message" grep -q 'File error. Path to file not correct.' <<<"$out"
 
-# Clear with compaction: the work file is put in place through MoveFileEx.
+# Clear with compaction (in place, under the engine's own lock).
 sqlite3 "$root/kvfdb.mdb" "INSERT INTO WPS (Name, Type, Lat, Lon) VALUES ('FIX', 'W', '1', '1')"
 out=$(run "$cli" clear --keep-intersections --yes --backup --db "$win\\kvfdb.mdb") && status=0 || status=$?
 check "clear completes" test "$status" -eq 0
@@ -61,7 +61,9 @@ check "backup was made" test -s "$root/kvfdb.bak"
 # A stale work file stops the compaction; the database stays whole.
 echo stale >"$root/kvfnew.mdb"
 out=$(run "$cli" clear --all --yes --db "$win\\kvfdb.mdb") && status=0 || status=$?
-check "clear with a stale work file still completes" test "$status" -eq 0
+check "clear with a stale work file clears but exits 1" test "$status" -eq 1
+check "clear with a stale work file still says Action Completed!" grep -q 'Action Completed!' <<<"$out"
+check "stale work file is named in the details" grep -q 'Details: The work file .*kvfnew.mdb exists' <<<"$out"
 check "stale work file gives the compaction message" grep -q 'Error compacting database.' <<<"$out"
 check "database usable after a failed compaction" test "$(rows)" -eq 0
 check "stale work file is kept" grep -q stale "$root/kvfnew.mdb"
