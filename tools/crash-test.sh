@@ -67,6 +67,18 @@ dump() {
     'SELECT Name, "Group", Type, NS, WE, Lat, Lon, Frequency FROM WPS;' | LC_ALL=C sort
 }
 
+# Writes the rows of a whole database to a file; otherwise prints why not
+# and fails.
+snapshot() {
+  local db=$1 out=$2 why
+  why=$(check_whole "$db")
+  if [ -n "$why" ]; then
+    echo "$why"
+    return 1
+  fi
+  dump "$db" > "$out" || { echo "the table WPS cannot be read"; return 1; }
+}
+
 # Prints why the database is not whole, or nothing.
 check_whole() {
   local db=$1 result
@@ -201,13 +213,8 @@ bulk_case() {
   kill_during "$name" "$dir" "$@" "${extra[@]}"
 
   local why
-  why=$(check_whole "$dir/kvfdb.mdb")
-  if [ -n "$why" ]; then
+  if ! why=$(snapshot "$dir/kvfdb.mdb" "$dir/after.txt"); then
     fail "$name" "$why" "$dir"
-    return
-  fi
-  if ! dump "$dir/kvfdb.mdb" > "$dir/after.txt"; then
-    fail "$name" "the table WPS cannot be read" "$dir"
     return
   fi
   if [ "$status" = 0 ]; then
@@ -256,13 +263,8 @@ scan_case() {
     return
   fi
   local why
-  why=$(check_whole "$dir/kvfdb.mdb")
-  if [ -n "$why" ]; then
+  if ! why=$(snapshot "$dir/kvfdb.mdb" "$dir/killed.txt"); then
     fail scan "$why" "$dir"
-    return
-  fi
-  if ! dump "$dir/kvfdb.mdb" > "$dir/killed.txt"; then
-    fail scan "the table WPS cannot be read" "$dir"
     return
   fi
   local saved
@@ -279,13 +281,8 @@ scan_case() {
     fail scan "the rescan failed: $(tail -n 3 "$dir/again.txt")" "$dir"
     return
   fi
-  why=$(check_whole "$dir/kvfdb.mdb")
-  if [ -n "$why" ]; then
+  if ! why=$(snapshot "$dir/kvfdb.mdb" "$dir/rescanned.txt"); then
     fail scan "after the rescan: $why" "$dir"
-    return
-  fi
-  if ! dump "$dir/kvfdb.mdb" > "$dir/rescanned.txt"; then
-    fail scan "after the rescan the table WPS cannot be read" "$dir"
     return
   fi
   local lost

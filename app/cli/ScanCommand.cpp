@@ -51,9 +51,7 @@ public:
 private:
     void draw()
     {
-        std::string line = status_ + "  " + file_;
-        if (line.size() > 78)
-            line = line.substr(0, 30) + "..." + line.substr(line.size() - 45);
+        const std::string line = ShortenForMessage(status_ + "  " + file_, 78);
         std::fprintf(stderr, "\r%-79s", line.c_str());
         std::fflush(stderr);
         drawn_ = true;
