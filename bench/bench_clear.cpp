@@ -4,6 +4,7 @@
 #include "ClearTable.h"
 #include "HostDb.h"
 #include "HostSchema.h"
+#include "ScriptedConversation.h"
 
 #include <algorithm>
 #include <chrono>
@@ -18,14 +19,15 @@ using namespace pilvane;
 
 namespace {
 
-class Silent : public UserDialog {
-public:
-    void message(const std::string& text) override { messages.push_back(text); }
-    bool question(const std::string& text) override { return text != kBackupQuestion; }
-    void setBusy(bool) override {}
-    void yield() override {}
-    std::vector<std::string> messages;
-};
+// Yes to the warnings, No to the backup.
+test::ScriptedConversation Silent()
+{
+    test::ScriptedConversation ui;
+    ui.answer(Question::Backup, false);
+    ui.answer(Question::ClearEntire, true);
+    ui.answer(Question::ClearKeepIntersections, true);
+    return ui;
+}
 
 void makeTemplate(const fs::path& path, int rows)
 {
@@ -85,13 +87,13 @@ int main(int argc, char** argv)
     for (int r = 0; r < repeat; ++r) {
         // The three take turns so a slow spell of the machine hits them alike.
         fresh();
-        Silent ui;
+        test::ScriptedConversation ui = Silent();
         auto t0 = std::chrono::steady_clock::now();
         ok &= ClearNavaidTable(ui, db, ClearMode::Entire) == CommandResult::Completed && ui.messages.size() == 1;
         best[0] = std::min(best[0], seconds(t0));
 
         fresh();
-        Silent ui2;
+        test::ScriptedConversation ui2 = Silent();
         t0 = std::chrono::steady_clock::now();
         ok &= ClearNavaidTable(ui2, db, ClearMode::KeepIntersections) == CommandResult::Completed;
         best[1] = std::min(best[1], seconds(t0));

@@ -7,6 +7,7 @@
 #include "HostSchema.h"
 #include "NavaidWriter.h"
 #include "Platform.h"
+#include "ScriptedConversation.h"
 
 #include <sqlite3.h>
 
@@ -262,16 +263,6 @@ uint64_t TableHash(const fs::path& path)
     return h;
 }
 
-// Answers Yes to the warning and No to the backup; shows nothing.
-class QuietDialog : public UserDialog {
-public:
-    void message(const std::string& text) override { shown.push_back(text); }
-    bool question(const std::string& text) override { return text == kFmcWarning; }
-    void setBusy(bool) override {}
-    void yield() override {}
-    std::vector<std::string> shown;
-};
-
 double Best(const std::vector<Timing>& runs)
 {
     double best = runs.front().ms;
@@ -359,10 +350,12 @@ int main(int argc, char** argv)
         ImportRun(full, data);
         const Timing replace = ImportRun(full, data);
         const fs::path command = folder.fresh("d");
-        QuietDialog ui;
+        test::ScriptedConversation ui; // Yes to the warning, No to the backup
+        ui.answer(Question::ImportFmc, true);
+        ui.answer(Question::Backup, false);
         const auto t0 = Clock::now();
         const FmcImportOutcome outcome =
-            RunFmcImport(ui, command, [&](UserDialog&) { return SimFolderAt(data); });
+            RunFmcImport(ui, command, [&](Conversation&) { return SimFolderAt(data); });
         const double commandMs = Ms(Clock::now() - t0);
 
         const double ratio = Best(a) / Best(b);

@@ -9,6 +9,7 @@
 #include "NavaidWriter.h"
 #include "Platform.h"
 #include "ScanRun.h"
+#include "ScriptedConversation.h"
 #include "SceneryGenerator.h"
 #include "Text.h"
 
@@ -74,17 +75,6 @@ double Ms(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
 }
-
-// The progress window nobody looks at.
-class QuietWindow : public ScanWindow {
-public:
-    void setCounter(CounterBox, const std::string&) override {}
-    void yield() override {}
-    void setFileName(const std::string&) override {}
-    void setStatus(const std::string&) override {}
-    void message(const std::string&) override {}
-    void setExitEnabled(bool) override {}
-};
 
 // Read-class and write-class system calls of this process, from
 // /proc/self/io. Reading that file costs one read call itself, which
@@ -251,7 +241,7 @@ ScanRunResult RunScan(const std::vector<std::string>& entries, const fs::path& d
     request.fileTotal = static_cast<int16_t>(entries.size());
     request.databasePath = db;
     request.programFolder = ProgramFolder();
-    QuietWindow window;
+    test::ScriptedConversation window; // the progress nobody looks at
     ScanRunResult r;
     const IoCount before = ReadIo();
     const auto t0 = Clock::now();

@@ -4,6 +4,7 @@
 #include "Find98.h"
 #include "FuzzSupport.h"
 #include "WineRegistry.h"
+#include "ScriptedConversation.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -14,14 +15,6 @@ namespace {
 
 using namespace pilvane;
 namespace fs = std::filesystem;
-
-class SilentDialog : public UserDialog {
-public:
-    void message(const std::string&) override {}
-    bool question(const std::string&) override { return false; }
-    void setBusy(bool) override {}
-    void yield() override {}
-};
 
 // C: leads to drive_c, which holds a simulator folder with both data files,
 // so a value naming it gets all the way through the lookup.
@@ -57,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     else
         fuzz::Check(!detail.empty(), "a failed read says nothing about why");
 
-    SilentDialog ui;
+    test::ScriptedConversation ui;
     const SimFolder found = FindSimFolderInWinePrefix(ui, prefix);
     if (!found.empty()) {
         // Whatever the value said, the files found lie inside the prefix.

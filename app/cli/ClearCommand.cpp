@@ -38,7 +38,7 @@ int RunClear(int argc, char** argv)
     if (!mode)
         throw UsageError("clear needs --all or --keep-intersections");
 
-    TerminalDialog dialog([&](const std::string& question) { return question == kBackupQuestion ? backup : yes; });
+    TerminalConversation dialog([&](Question id) { return id == Question::Backup ? backup : yes; });
     return ReportOutcome(RunClearNavaidTable(dialog, db, *mode));
 }
 

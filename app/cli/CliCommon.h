@@ -4,12 +4,21 @@
 #include "Backup.h"
 #include "FmcImport.h"
 #include "Text.h"
-#include "UserDialog.h"
+#include "Conversation.h"
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
 #include <string>
+
+#ifdef _WIN32
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <unistd.h>
+#endif
 
 namespace pilvane::cli {
 
@@ -19,14 +28,21 @@ public:
     using std::invalid_argument::invalid_argument;
 };
 
-// The user dialog on a terminal: messages to standard error, questions
-// answered by the command's flags (printed with the answer given).
-class TerminalDialog : public UserDialog {
+// The conversation on a terminal: messages to standard error, questions
+// answered by the command's flags (printed with the answer given), and a
+// scan's progress as one line that is redrawn while standard error is a
+// terminal.
+class TerminalConversation : public Conversation {
 public:
-    explicit TerminalDialog(std::function<bool(const std::string&)> answer) : answer_(std::move(answer)) {}
+    using Answers = std::function<bool(Question)>;
+    explicit TerminalConversation(Answers answer = {})
+        : answer_(std::move(answer)), tty_(isatty(fileno(stderr)) != 0)
+    {
+    }
 
     void message(const std::string& text) override
     {
+        clearLine();
         // The window asks the user to leave it alone; a terminal has no window.
         if (text == kFmcProceedMessage) {
             std::fputs("Updating the Corvath database; this can take a few minutes.\n", stderr);
@@ -34,17 +50,48 @@ public:
         }
         std::fprintf(stderr, "%s\n", text.c_str());
     }
-    bool question(const std::string& text) override
+    bool question(Question id, const std::string& text) override
     {
-        const bool yes = answer_(text);
+        const bool yes = answer_ && answer_(id);
         std::fprintf(stderr, "%s [%s]\n", text.c_str(), yes ? "Yes" : "No");
         return yes;
     }
     void setBusy(bool) override {}
-    void yield() override {}
+    void yield() override
+    {
+        if (!tty_ || (file_.empty() && status_.empty()))
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastDraw_ < std::chrono::milliseconds(100))
+            return;
+        lastDraw_ = now;
+        draw();
+    }
+    void showFileName(const std::string& text) override { file_ = text; }
+    void showStatus(const std::string& text) override { status_ = text; }
+    void showCounter(CounterBox, const std::string&) override {} // printed as a table at the end
+    void runEnded() override { clearLine(); }
 
 private:
-    std::function<bool(const std::string&)> answer_;
+    void draw()
+    {
+        const std::string line = ShortenForMessage(status_ + "  " + file_, 78);
+        std::fprintf(stderr, "\r%-79s", line.c_str());
+        std::fflush(stderr);
+        drawn_ = true;
+    }
+    void clearLine()
+    {
+        if (drawn_)
+            std::fprintf(stderr, "\r%79s\r", "");
+        drawn_ = false;
+    }
+
+    Answers answer_;
+    bool tty_;
+    bool drawn_ = false;
+    std::string file_, status_;
+    std::chrono::steady_clock::time_point lastDraw_{};
 };
 
 // How a bulk command ended, on a terminal; returns the exit status. A

@@ -39,12 +39,12 @@ int RunImportFmc(int argc, char** argv)
         throw UsageError("--folder needs a folder");
 
     // The backup question is answered by --backup, the warning by --yes.
-    TerminalDialog dialog([&](const std::string& question) { return question == kBackupQuestion ? backup : yes; });
-    SimFolderLookup lookup = [](UserDialog& ui) { return FindSimFolder(ui); };
+    TerminalConversation dialog([&](Question id) { return id == Question::Backup ? backup : yes; });
+    SimFolderLookup lookup = [](Conversation& ui) { return FindSimFolder(ui); };
     if (folder) {
         // Names typed on the command line count from the current folder.
         const std::filesystem::path given = std::filesystem::absolute(*folder);
-        lookup = [given](UserDialog&) { return SimFolderAt(given); };
+        lookup = [given](Conversation&) { return SimFolderAt(given); };
     }
     return ReportOutcome(RunFmcImport(dialog, db, lookup));
 }

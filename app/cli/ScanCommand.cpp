@@ -6,70 +6,11 @@
 #include "ScanRun.h"
 #include "Text.h"
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <io.h>
-#define isatty _isatty
-#define fileno _fileno
-#else
-#include <unistd.h>
-#endif
-
 namespace pilvane::cli {
-
-namespace {
-
-// The progress window, drawn as one line on a terminal.
-class TerminalWindow : public ScanWindow {
-public:
-    TerminalWindow() : tty_(isatty(fileno(stderr)) != 0) {}
-
-    void setCounter(CounterBox, const std::string&) override {}
-    void yield() override
-    {
-        if (!tty_)
-            return;
-        const auto now = std::chrono::steady_clock::now();
-        if (now - lastDraw_ < std::chrono::milliseconds(100))
-            return;
-        lastDraw_ = now;
-        draw();
-    }
-    void setFileName(const std::string& text) override { file_ = text; }
-    void setStatus(const std::string& text) override { status_ = text; }
-    void message(const std::string& text) override
-    {
-        clearLine();
-        std::fprintf(stderr, "%s\n", text.c_str());
-    }
-    void setExitEnabled(bool) override { clearLine(); }
-
-private:
-    void draw()
-    {
-        const std::string line = ShortenForMessage(status_ + "  " + file_, 78);
-        std::fprintf(stderr, "\r%-79s", line.c_str());
-        std::fflush(stderr);
-        drawn_ = true;
-    }
-    void clearLine()
-    {
-        if (drawn_)
-            std::fprintf(stderr, "\r%79s\r", "");
-        drawn_ = false;
-    }
-
-    bool tty_;
-    bool drawn_ = false;
-    std::string file_, status_;
-    std::chrono::steady_clock::time_point lastDraw_{};
-};
-
-} // namespace
 
 int RunScan(int argc, char** argv)
 {
@@ -122,7 +63,7 @@ int RunScan(int argc, char** argv)
         throw UsageError("at most 32767 files can be scanned at once");
     request.fileTotal = static_cast<int16_t>(request.files.size());
 
-    TerminalWindow window;
+    TerminalConversation window;
     ScanCounters counters;
     const ScanOutcome outcome = ScanFiles(window, request, counters);
     if (!outcome.detail.empty() && outcome.result != ScanResult::Completed)

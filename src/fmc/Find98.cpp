@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 // Where a file named by a Windows path text lies on this machine.
 using Resolver = std::function<std::optional<fs::path>(const std::string& windowsPath)>;
 
-SimFolder failed(UserDialog& ui, std::string detail)
+SimFolder failed(Conversation& ui, std::string detail)
 {
     SimFolder folder;
     folder.detail = std::move(detail);
@@ -27,7 +27,7 @@ SimFolder failed(UserDialog& ui, std::string detail)
 
 // The folder text is accepted only when both data files are there, tested
 // on exactly the folder text, a backslash and the file name.
-SimFolder withBothFiles(UserDialog& ui, const std::string& text, const Resolver& resolve)
+SimFolder withBothFiles(Conversation& ui, const std::string& text, const Resolver& resolve)
 {
     SimFolder folder;
     folder.text = text;
@@ -45,7 +45,7 @@ SimFolder withBothFiles(UserDialog& ui, const std::string& text, const Resolver&
 
 } // namespace
 
-SimFolder FindSimFolder(UserDialog& ui)
+SimFolder FindSimFolder(Conversation& ui)
 {
     std::string detail;
 #ifdef _WIN32
@@ -61,7 +61,7 @@ SimFolder FindSimFolder(UserDialog& ui)
 #endif
 }
 
-SimFolder FindSimFolderInWinePrefix(UserDialog& ui, const std::filesystem::path& prefix)
+SimFolder FindSimFolderInWinePrefix(Conversation& ui, const std::filesystem::path& prefix)
 {
     // A 64-bit prefix keeps the keys of 32-bit programs such as the
     // simulator under Wow6432Node; a 32-bit prefix has only the plain key.

@@ -2,7 +2,7 @@
 // Flight Simulator 6.1, accepted when the folder holds both FMC data files.
 #pragma once
 
-#include "UserDialog.h"
+#include "Conversation.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -37,11 +37,11 @@ struct SimFolder {
 // registry itself, elsewhere the system.reg of the Wine prefix named by
 // WINEPREFIX, else ~/.wine. On failure shows kSimFolderMessage and returns
 // an empty SimFolder.
-SimFolder FindSimFolder(UserDialog& ui);
+SimFolder FindSimFolder(Conversation& ui);
 
 // The same lookup in a given Wine prefix. The value's Windows path is
 // followed through the prefix's drive links with letter case ignored.
-SimFolder FindSimFolderInWinePrefix(UserDialog& ui, const std::filesystem::path& prefix);
+SimFolder FindSimFolderInWinePrefix(Conversation& ui, const std::filesystem::path& prefix);
 
 // A folder given directly (no registry, no message); the two file names are
 // matched with letter case ignored. An empty path gives an empty SimFolder.

@@ -137,9 +137,9 @@ FmcReplaceResult ReplaceWithFmcData(const std::filesystem::path& hostDb, const S
     return result;
 }
 
-FmcImportOutcome RunFmcImport(UserDialog& ui, const std::filesystem::path& hostDb, const SimFolderLookup& lookup)
+FmcImportOutcome RunFmcImport(Conversation& ui, const std::filesystem::path& hostDb, const SimFolderLookup& lookup)
 {
-    if (!ui.question(kFmcWarning))
+    if (!ui.question(Question::ImportFmc, kFmcWarning))
         return {CommandResult::Declined, {}, false};
 
     std::string detail;
@@ -190,14 +190,14 @@ FmcImportOutcome RunFmcImport(UserDialog& ui, const std::filesystem::path& hostD
     return {CommandResult::Completed, compacted.detail, compacted.ok};
 }
 
-CommandResult ImportFmcData(UserDialog& ui, const std::filesystem::path& hostDb)
+CommandResult ImportFmcData(Conversation& ui, const std::filesystem::path& hostDb)
 {
-    return RunFmcImport(ui, hostDb, [](UserDialog& dialog) { return FindSimFolder(dialog); }).result;
+    return RunFmcImport(ui, hostDb, [](Conversation& dialog) { return FindSimFolder(dialog); }).result;
 }
 
-CommandResult ImportFmcData(UserDialog& ui, const std::filesystem::path& hostDb, const std::filesystem::path& folder)
+CommandResult ImportFmcData(Conversation& ui, const std::filesystem::path& hostDb, const std::filesystem::path& folder)
 {
-    return RunFmcImport(ui, hostDb, [&](UserDialog&) { return SimFolderAt(folder); }).result;
+    return RunFmcImport(ui, hostDb, [&](Conversation&) { return SimFolderAt(folder); }).result;
 }
 
 } // namespace pilvane

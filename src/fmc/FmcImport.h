@@ -6,7 +6,7 @@
 #include "Find98.h"
 #include "FmcLine.h"
 #include "HostDb.h"
-#include "UserDialog.h"
+#include "Conversation.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -74,7 +74,7 @@ FmcReplaceResult ReplaceWithFmcData(const std::filesystem::path& hostDb, const S
                                     std::shared_ptr<LockWaitBudget> budget = nullptr);
 
 // How the command finds the folder; it shows its own message on failure.
-using SimFolderLookup = std::function<SimFolder(UserDialog&)>;
+using SimFolderLookup = std::function<SimFolder(Conversation&)>;
 
 using FmcImportOutcome = CommandOutcome;
 
@@ -82,12 +82,12 @@ using FmcImportOutcome = CommandOutcome;
 // replacement, compaction, closing message. A backup copy that the user
 // asked for and that failed ends the command before the database is touched.
 // The outcome's detail says why the command or its compaction failed.
-FmcImportOutcome RunFmcImport(UserDialog& ui, const std::filesystem::path& hostDb, const SimFolderLookup& lookup);
+FmcImportOutcome RunFmcImport(Conversation& ui, const std::filesystem::path& hostDb, const SimFolderLookup& lookup);
 
 // The whole "Add to Database" command, with the folder looked up.
-CommandResult ImportFmcData(UserDialog& ui, const std::filesystem::path& hostDb);
+CommandResult ImportFmcData(Conversation& ui, const std::filesystem::path& hostDb);
 
 // The same with the folder given instead of looked up.
-CommandResult ImportFmcData(UserDialog& ui, const std::filesystem::path& hostDb, const std::filesystem::path& folder);
+CommandResult ImportFmcData(Conversation& ui, const std::filesystem::path& hostDb, const std::filesystem::path& folder);
 
 } // namespace pilvane

@@ -104,9 +104,9 @@ std::filesystem::path WorkFilePathFor(const std::filesystem::path& hostDb)
     return hostDb.parent_path() / "kvfnew.mdb";
 }
 
-bool OfferBackup(UserDialog& ui, const std::filesystem::path& hostDb, std::string* error, const FileSteps& steps)
+bool OfferBackup(Conversation& ui, const std::filesystem::path& hostDb, std::string* error, const FileSteps& steps)
 {
-    if (!ui.question(kBackupQuestion))
+    if (!ui.question(Question::Backup, kBackupQuestion))
         return true;
     // Copy beside the backup first, so a failing copy leaves the previous
     // backup whole; flushed before the rename, so the name never stands for
@@ -133,7 +133,7 @@ bool OfferBackup(UserDialog& ui, const std::filesystem::path& hostDb, std::strin
     return true;
 }
 
-CompactResult CompactHostDatabase(UserDialog& ui, const std::filesystem::path& hostDb, const CompactOptions& options)
+CompactResult CompactHostDatabase(Conversation& ui, const std::filesystem::path& hostDb, const CompactOptions& options)
 {
     const auto budget = options.budget ? options.budget : std::make_shared<LockWaitBudget>();
     CompactResult result;

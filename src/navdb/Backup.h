@@ -4,7 +4,7 @@
 
 #include "HostDb.h"
 #include "Platform.h"
-#include "UserDialog.h"
+#include "Conversation.h"
 
 #include <filesystem>
 #include <functional>
@@ -34,7 +34,7 @@ struct FileSteps {
 // Asks whether to back up; on Yes copies the host database over the backup.
 // Returns false, with error filled, when the copy the user asked for failed;
 // the caller then ends with its own failure message.
-bool OfferBackup(UserDialog& ui, const std::filesystem::path& hostDb, std::string* error = nullptr,
+bool OfferBackup(Conversation& ui, const std::filesystem::path& hostDb, std::string* error = nullptr,
                  const FileSteps& steps = {});
 
 // How the compacted database takes the old one's place.
@@ -66,33 +66,21 @@ struct CompactResult {
 // earlier compaction stops every compaction, on either route, and is never
 // removed here. Shows its own message on failure and never throws; the
 // result is for callers that report to a terminal.
-CompactResult CompactHostDatabase(UserDialog& ui, const std::filesystem::path& hostDb,
+CompactResult CompactHostDatabase(Conversation& ui, const std::filesystem::path& hostDb,
                                   const CompactOptions& options = {});
+
+// How a bulk command ended.
+enum class CommandResult {
+    Completed, // done; its closing message has been shown
+    Declined,  // the user answered No to its warning; nothing changed
+    Failed,    // its failure message has been shown
+};
 
 // How a bulk command ended, with what a terminal shows beyond the messages.
 struct CommandOutcome {
     CommandResult result = CommandResult::Failed;
     std::string detail;     // why the command, or its compaction, failed
     bool compacted = false; // a completed command also compacted the database
-};
-
-// Busy pointer on for the life of the object, also when a step throws.
-class BusyPointer {
-public:
-    explicit BusyPointer(UserDialog& ui) : ui_(ui) { ui_.setBusy(true); }
-    ~BusyPointer() { restore(); }
-    BusyPointer(const BusyPointer&) = delete;
-    BusyPointer& operator=(const BusyPointer&) = delete;
-    void restore()
-    {
-        if (on_)
-            ui_.setBusy(false);
-        on_ = false;
-    }
-
-private:
-    UserDialog& ui_;
-    bool on_ = true;
 };
 
 } // namespace pilvane

@@ -6,9 +6,12 @@
 
 namespace pilvane {
 
-CommandOutcome RunClearNavaidTable(UserDialog& ui, const std::filesystem::path& hostDb, ClearMode mode)
+CommandOutcome RunClearNavaidTable(Conversation& ui, const std::filesystem::path& hostDb, ClearMode mode)
 {
-    if (!ui.question(mode == ClearMode::Entire ? kClearAllWarning : kClearKeepIntersectionsWarning))
+    const bool yes = mode == ClearMode::Entire
+                         ? ui.question(Question::ClearEntire, kClearAllWarning)
+                         : ui.question(Question::ClearKeepIntersections, kClearKeepIntersectionsWarning);
+    if (!yes)
         return {CommandResult::Declined, {}, false};
     // Nothing touches the database after a backup the user asked for failed.
     std::string backupError;
@@ -51,7 +54,7 @@ CommandOutcome RunClearNavaidTable(UserDialog& ui, const std::filesystem::path& 
     return {CommandResult::Completed, compacted.detail, compacted.ok};
 }
 
-CommandResult ClearNavaidTable(UserDialog& ui, const std::filesystem::path& hostDb, ClearMode mode)
+CommandResult ClearNavaidTable(Conversation& ui, const std::filesystem::path& hostDb, ClearMode mode)
 {
     return RunClearNavaidTable(ui, hostDb, mode).result;
 }

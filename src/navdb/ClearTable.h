@@ -2,7 +2,7 @@
 #pragma once
 
 #include "Backup.h"
-#include "UserDialog.h"
+#include "Conversation.h"
 
 #include <filesystem>
 
@@ -26,9 +26,9 @@ enum class ClearMode {
 // compaction, closing message. A database without a usable WPS table is
 // refused, as the scan and the import refuse it. The outcome's detail says
 // why the command or its compaction failed.
-CommandOutcome RunClearNavaidTable(UserDialog& ui, const std::filesystem::path& hostDb, ClearMode mode);
+CommandOutcome RunClearNavaidTable(Conversation& ui, const std::filesystem::path& hostDb, ClearMode mode);
 
 // The same for the window, which only shows the messages.
-CommandResult ClearNavaidTable(UserDialog& ui, const std::filesystem::path& hostDb, ClearMode mode);
+CommandResult ClearNavaidTable(Conversation& ui, const std::filesystem::path& hostDb, ClearMode mode);
 
 } // namespace pilvane

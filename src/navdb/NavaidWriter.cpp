@@ -83,8 +83,8 @@ std::string FormatCoordinate(double magnitude, int degreeDigits)
     return out;
 }
 
-NavaidWriter::NavaidWriter(Database& db, ScanCounters& counters, CounterView& view, const ExcludeFilters& filters)
-    : db_(db), counters_(counters), view_(view), filter1_(filterText(filters.filter1)),
+NavaidWriter::NavaidWriter(Database& db, ScanCounters& counters, Conversation& ui, const ExcludeFilters& filters)
+    : db_(db), counters_(counters), ui_(ui), filter1_(filterText(filters.filter1)),
       filter2_(filterText(filters.filter2)), committed_(counters)
 {
     // The default page cache spills to disk halfway through a large scan.
@@ -151,18 +151,18 @@ void NavaidWriter::finish()
 void NavaidWriter::restoreCommittedCounters()
 {
     counters_ = committed_;
-    view_.setCounter(CounterBox::NDB, std::to_string(counters_.NDB));
-    view_.setCounter(CounterBox::NDBD, std::to_string(counters_.NDBD));
-    view_.setCounter(CounterBox::VOR, std::to_string(counters_.VOR));
-    view_.setCounter(CounterBox::VORD, std::to_string(counters_.VORD));
-    view_.setCounter(CounterBox::APT, std::to_string(counters_.APT));
-    view_.setCounter(CounterBox::APTD, std::to_string(counters_.APTD));
+    ui_.showCounter(CounterBox::NDB, std::to_string(counters_.NDB));
+    ui_.showCounter(CounterBox::NDBD, std::to_string(counters_.NDBD));
+    ui_.showCounter(CounterBox::VOR, std::to_string(counters_.VOR));
+    ui_.showCounter(CounterBox::VORD, std::to_string(counters_.VORD));
+    ui_.showCounter(CounterBox::APT, std::to_string(counters_.APT));
+    ui_.showCounter(CounterBox::APTD, std::to_string(counters_.APTD));
 }
 
 void NavaidWriter::count(CounterBox box, int32_t& counter)
 {
     ++counter;
-    view_.setCounter(box, std::to_string(counter));
+    ui_.showCounter(box, std::to_string(counter));
 }
 
 AddOutcome NavaidWriter::AddNavaid(const NavaidEntry& entry)
@@ -255,7 +255,7 @@ AddOutcome NavaidWriter::AddNavaid(const NavaidEntry& entry)
     }
 
     if (counters_.Sum() % 100 == 0) {
-        view_.yield();
+        ui_.yield();
         checkpointIfDue();
     }
     return outcome;

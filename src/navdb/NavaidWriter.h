@@ -2,6 +2,7 @@
 // decoded navaid to it.
 #pragma once
 
+#include "Conversation.h"
 #include "HostDb.h"
 #include "NavaidEntry.h"
 
@@ -19,22 +20,11 @@ std::filesystem::path HostDatabasePath(const std::filesystem::path& folder);
 
 enum class AddOutcome { Added = 0, Duplicate = 1, Failed = 2, Skipped = 3 };
 
-// The six counter boxes of the progress window.
-enum class CounterBox { NDB, NDBD, VOR, VORD, APT, APTD };
-
 struct ScanCounters {
     int32_t NDB = 0, VOR = 0, APT = 0;
     int32_t NDBD = 0, VORD = 0, APTD = 0;
     int64_t Sum() const { return int64_t{NDB} + VOR + APT + NDBD + VORD + APTD; }
     bool operator==(const ScanCounters&) const = default;
-};
-
-// Where the writer shows its counters, and its turn for the event loop.
-class CounterView {
-public:
-    virtual ~CounterView() = default;
-    virtual void setCounter(CounterBox box, const std::string& text) = 0;
-    virtual void yield() = 0;
 };
 
 // The two exclude texts of the main window, as typed (UTF-8).
@@ -66,7 +56,7 @@ private:
 // few seconds and on finish(); rows are never committed one by one.
 class NavaidWriter {
 public:
-    NavaidWriter(Database& db, ScanCounters& counters, CounterView& view, const ExcludeFilters& filters);
+    NavaidWriter(Database& db, ScanCounters& counters, Conversation& ui, const ExcludeFilters& filters);
     ~NavaidWriter(); // rolls back what was not committed
 
     AddOutcome AddNavaid(const NavaidEntry& entry);
@@ -88,7 +78,7 @@ private:
 
     Database& db_;
     ScanCounters& counters_;
-    CounterView& view_;
+    Conversation& ui_;
     std::optional<std::string> filter1_, filter2_; // Windows-1252; nothing matches nothing
     Statement insert_;
     bool open_ = false;

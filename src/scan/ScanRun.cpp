@@ -69,7 +69,7 @@ std::string fileText(const std::string& entry, const std::filesystem::path& reso
 
 } // namespace
 
-ScanOutcome ScanFiles(ScanWindow& window, const ScanRequest& request, ScanCounters& counters)
+ScanOutcome ScanFiles(Conversation& ui, const ScanRequest& request, ScanCounters& counters)
 {
     Database db;
     std::optional<NavaidWriter> writer;
@@ -79,12 +79,12 @@ ScanOutcome ScanFiles(ScanWindow& window, const ScanRequest& request, ScanCounte
         // run: find it now, within one busy timeout, before anything is read.
         db.exec("BEGIN EXCLUSIVE");
         db.exec("ROLLBACK");
-        writer.emplace(db, counters, window, request.filters);
+        writer.emplace(db, counters, ui, request.filters);
     } catch (const DbError& e) {
         writer.reset();
         db = Database();
-        window.message(openFailureText(request.databasePath, e));
-        window.setExitEnabled(true);
+        ui.message(openFailureText(request.databasePath, e));
+        ui.runEnded();
         return {ScanResult::DatabaseUnavailable, e.what(), 0};
     }
 
@@ -106,7 +106,7 @@ ScanOutcome ScanFiles(ScanWindow& window, const ScanRequest& request, ScanCounte
 
     for (CounterBox box : {CounterBox::NDB, CounterBox::NDBD, CounterBox::VOR, CounterBox::VORD, CounterBox::APT,
                            CounterBox::APTD})
-        window.setCounter(box, "0");
+        ui.showCounter(box, "0");
 
     int16_t filesScanned = 0;
     int refused = 0;
@@ -116,8 +116,8 @@ ScanOutcome ScanFiles(ScanWindow& window, const ScanRequest& request, ScanCounte
         const size_t count = request.files.size();
         for (size_t i = 0; i < count; ++i) {
             const std::string& entry = request.files[i];
-            window.setFileName(entry);
-            window.yield();
+            ui.showFileName(entry);
+            ui.yield();
             writer->checkpointIfDue();
 
             std::filesystem::path path = PathFromUtf8(entry);
@@ -127,12 +127,12 @@ ScanOutcome ScanFiles(ScanWindow& window, const ScanRequest& request, ScanCounte
             current = path;
             if (!IsPlainFile(path)) {
                 closeDatabase();
-                window.message(kScanMissingFileMessage);
-                window.setExitEnabled(true);
+                ui.message(kScanMissingFileMessage);
+                ui.runEnded();
                 return {ScanResult::MissingFile, "no such file: " + fileText(entry, path), refused};
             }
 
-            window.setStatus(std::to_string(filesScanned) + " of " + std::to_string(request.fileTotal) +
+            ui.showStatus(std::to_string(filesScanned) + " of " + std::to_string(request.fileTotal) +
                              " files scanned.");
             RandomAccessFile file;
             std::string error;
@@ -146,7 +146,7 @@ ScanOutcome ScanFiles(ScanWindow& window, const ScanRequest& request, ScanCounte
                     ++refused;
                     // Nobody else can write while a message waits for the user.
                     writer->checkpoint();
-                    window.message(kScanUnknownErrorPrefix + messageText(navaid.Name));
+                    ui.message(kScanUnknownErrorPrefix + messageText(navaid.Name));
                 }
             });
         }
@@ -158,17 +158,17 @@ ScanOutcome ScanFiles(ScanWindow& window, const ScanRequest& request, ScanCounte
             // Already reported below; the counters match the table again.
         }
         const std::optional<std::string> databaseText = writeFailureText(request.databasePath, e);
-        window.message(databaseText ? *databaseText : kScanErrorMessage);
-        window.setExitEnabled(true);
+        ui.message(databaseText ? *databaseText : kScanErrorMessage);
+        ui.runEnded();
         if (databaseText || currentEntry.empty())
             return {ScanResult::Failed, e.what(), refused};
         return {ScanResult::Failed, fileText(currentEntry, current) + ": " + e.what(), refused};
     }
 
-    window.setFileName("");
-    window.setStatus(kScanCompleteStatus);
-    window.setExitEnabled(true);
-    window.message(kScanCompleteMessage);
+    ui.showFileName("");
+    ui.showStatus(kScanCompleteStatus);
+    ui.runEnded();
+    ui.message(kScanCompleteMessage);
     return {ScanResult::Completed, {}, refused};
 }
 

@@ -18,15 +18,6 @@ inline constexpr const char* kScanCompleteStatus = "Scan complete!";
 inline constexpr const char* kScanCompleteMessage =
     "Scan complete! NAVAIDs in your selected BGLs have been added to your database.";
 
-// The progress window as the run sees it.
-class ScanWindow : public CounterView {
-public:
-    virtual void setFileName(const std::string& text) = 0; // filenm
-    virtual void setStatus(const std::string& text) = 0;   // the status line
-    virtual void message(const std::string& text) = 0;     // OK box; returns when dismissed
-    virtual void setExitEnabled(bool enabled) = 0;
-};
-
 struct ScanRequest {
     std::vector<std::string> files; // the file list, UTF-8 paths
     int16_t fileTotal = 0;          // ScanFileTotal, shown in the progress text
@@ -43,6 +34,6 @@ struct ScanOutcome {
     int refusedRows = 0; // rows the table refused for other reasons than a duplicate
 };
 
-ScanOutcome ScanFiles(ScanWindow& window, const ScanRequest& request, ScanCounters& counters);
+ScanOutcome ScanFiles(Conversation& ui, const ScanRequest& request, ScanCounters& counters);
 
 } // namespace pilvane

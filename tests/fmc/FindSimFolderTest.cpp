@@ -1,6 +1,6 @@
 // The Flight Simulator folder lookup in fake Wine prefixes.
 #include "Find98.h"
-#include "ScriptedDialog.h"
+#include "ScriptedConversation.h"
 #include "TestSupport.h"
 #include "WineRegistry.h"
 
@@ -18,7 +18,7 @@ namespace pilvane {
 namespace {
 
 namespace fs = std::filesystem;
-using test::ScriptedDialog;
+using test::ScriptedConversation;
 using test::TempDir;
 
 constexpr const char* kKeyLine = "[Software\\\\Microsoft\\\\Microsoft Games\\\\Flight Simulator\\\\6.1] 1700000000\n"
@@ -79,7 +79,7 @@ bool SameFile(const fs::path& a, const fs::path& b)
     return fs::equivalent(a, b, ec);
 }
 
-void ExpectFound(const SimFolder& found, const ScriptedDialog& ui, const std::string& text, const fs::path& folder)
+void ExpectFound(const SimFolder& found, const ScriptedConversation& ui, const std::string& text, const fs::path& folder)
 {
     EXPECT_EQ(found.text, text) << found.detail;
     EXPECT_TRUE(ui.messages.empty());
@@ -87,7 +87,7 @@ void ExpectFound(const SimFolder& found, const ScriptedDialog& ui, const std::st
     EXPECT_TRUE(SameFile(found.navdata, folder / "navdata.fmc")) << found.navdata;
 }
 
-void ExpectFailed(const SimFolder& found, const ScriptedDialog& ui)
+void ExpectFailed(const SimFolder& found, const ScriptedConversation& ui)
 {
     EXPECT_TRUE(found.empty()) << found.text;
     EXPECT_TRUE(found.airdata.empty() && found.navdata.empty());
@@ -102,7 +102,7 @@ TEST(FindSimFolderTest, FolderHoldingBothFilesIsKeptExactlyAsStored)
     const std::string value = "C:\\Program Files\\Microsoft Games\\FS2000";
     prefix.registry("[Software\\\\Wine] 1700000000\n\"Path\"=\"C:\\\\elsewhere\"\n\n" + std::string(kKeyLine) +
                     "\"InstallLanguage\"=dword:00000409\n" + PathLine(value) + "\n[Software\\\\Other] 1\n");
-    ScriptedDialog ui;
+    ScriptedConversation ui;
     ExpectFound(FindSimFolderInWinePrefix(ui, prefix.root()), ui, value, folder);
 }
 
@@ -155,7 +155,7 @@ TEST(FindSimFolderTest, FailedLookupsShowTheMessageAndLeaveNoFolder)
         }
         if (c.registry)
             prefix.registry(*c.registry);
-        ScriptedDialog ui;
+        ScriptedConversation ui;
         ExpectFailed(FindSimFolderInWinePrefix(ui, prefix.root()), ui);
     }
 }
@@ -170,12 +170,12 @@ TEST(FindSimFolderTest, ValueOf249CharactersFitsAnd250DoNot)
     ASSERT_EQ(value.size(), 249u);
 
     prefix.registry(kKeyLine + PathLine(value));
-    ScriptedDialog ui;
+    ScriptedConversation ui;
     ExpectFound(FindSimFolderInWinePrefix(ui, prefix.root()), ui, value, folder);
 
     // One more character, a separator that leads to the same folder.
     prefix.registry(kKeyLine + PathLine(value + "\\"));
-    ScriptedDialog second;
+    ScriptedConversation second;
     const SimFolder tooLong = FindSimFolderInWinePrefix(second, prefix.root());
     ExpectFailed(tooLong, second);
     EXPECT_NE(tooLong.detail.find("250"), std::string::npos) << tooLong.detail;
@@ -186,7 +186,7 @@ TEST(FindSimFolderTest, ValueEndingInABackslashKeepsItAndFindsTheFiles)
     FakePrefix prefix;
     const fs::path folder = prefix.folder("FS2000");
     prefix.registry(kKeyLine + PathLine("C:\\FS2000\\"));
-    ScriptedDialog ui;
+    ScriptedConversation ui;
     ExpectFound(FindSimFolderInWinePrefix(ui, prefix.root()), ui, "C:\\FS2000\\", folder);
 }
 
@@ -196,7 +196,7 @@ TEST(FindSimFolderTest, LetterCaseIsIgnoredInKeysValuesAndFileNames)
     const fs::path folder = prefix.folder("Program Files/FS2000", {"AIRDATA.FMC", "NavData.Fmc"});
     prefix.registry("[SOFTWARE\\\\microsoft\\\\MICROSOFT GAMES\\\\flight simulator\\\\6.1] 1\n" +
                     std::string("\"PATH\"=\"c:\\\\program files\\\\fs2000\"\n"));
-    ScriptedDialog ui;
+    ScriptedConversation ui;
     const SimFolder found = FindSimFolderInWinePrefix(ui, prefix.root());
     EXPECT_EQ(found.text, "c:\\program files\\fs2000") << found.detail;
     EXPECT_TRUE(ui.messages.empty());
@@ -228,7 +228,7 @@ TEST(FindSimFolderTest, WineEscapesAndValueFormsAreUndone)
         FakePrefix prefix;
         const fs::path folder = prefix.folder("Caf\xC3\xA9 FS");
         prefix.registry(kKeyLine + c.line);
-        ScriptedDialog ui;
+        ScriptedConversation ui;
         ExpectFound(FindSimFolderInWinePrefix(ui, prefix.root()), ui, "C:\\Caf\xC3\xA9 FS", folder);
     }
 }
@@ -243,7 +243,7 @@ TEST(FindSimFolderTest, SixtyFourBitPrefixKeepsTheKeyUnderWow6432Node)
                          PathLine("C:\\FS64") +
                          "[Software\\\\Wow6432Node\\\\Microsoft\\\\Microsoft Games\\\\Flight Simulator\\\\6.1] 1\n" +
                          PathLine("C:\\FS32"));
-    ScriptedDialog ui;
+    ScriptedConversation ui;
     ExpectFound(FindSimFolderInWinePrefix(ui, prefix.root()), ui, "C:\\FS32", folder);
 }
 
@@ -252,7 +252,7 @@ TEST(FindSimFolderTest, EveryLookupStartsAfresh)
     FakePrefix prefix;
     const fs::path folder = prefix.folder("FS");
     prefix.registry(kKeyLine + PathLine("C:\\FS"));
-    ScriptedDialog ui;
+    ScriptedConversation ui;
     ExpectFound(FindSimFolderInWinePrefix(ui, prefix.root()), ui, "C:\\FS", folder);
 
     prefix.registry("[Software\\\\Wine] 1\n");
@@ -292,7 +292,7 @@ TEST(FindSimFolderTest, DamagedOrHugeRegistryFilesFailWithoutACrash)
         FakePrefix prefix;
         const fs::path folder = prefix.folder("FS");
         prefix.registryBytes(c.bytes);
-        ScriptedDialog ui;
+        ScriptedConversation ui;
         const SimFolder found = FindSimFolderInWinePrefix(ui, prefix.root());
         if (c.found)
             ExpectFound(found, ui, "C:\\FS", folder);
@@ -307,21 +307,21 @@ TEST(FindSimFolderTest, DamagedOrHugeRegistryFilesFailWithoutACrash)
         prefix.folder("FS");
         prefix.registry(valid);
         fs::resize_file(prefix.root() / "system.reg", kMaxRegistryFileBytes + 1);
-        ScriptedDialog ui;
+        ScriptedConversation ui;
         ExpectFailed(FindSimFolderInWinePrefix(ui, prefix.root()), ui);
     }
     {
         FakePrefix prefix;
         prefix.folder("FS");
         fs::create_directory(prefix.root() / "system.reg");
-        ScriptedDialog ui;
+        ScriptedConversation ui;
         ExpectFailed(FindSimFolderInWinePrefix(ui, prefix.root()), ui);
     }
     if (fs::exists("/dev/zero")) {
         FakePrefix prefix;
         prefix.folder("FS");
         fs::create_symlink("/dev/zero", prefix.root() / "system.reg");
-        ScriptedDialog ui;
+        ScriptedConversation ui;
         ExpectFailed(FindSimFolderInWinePrefix(ui, prefix.root()), ui);
     }
 }
@@ -358,7 +358,7 @@ TEST(FindSimFolderTest, PrefixIsWineprefixElseDotWineInHome)
     prefix.registry(kKeyLine + PathLine("C:\\FS"));
     {
         ScopedEnv wine("WINEPREFIX", prefix.root().string());
-        ScriptedDialog ui;
+        ScriptedConversation ui;
         ExpectFound(FindSimFolder(ui), ui, "C:\\FS", folder);
     }
     TempDir home;
@@ -366,12 +366,12 @@ TEST(FindSimFolderTest, PrefixIsWineprefixElseDotWineInHome)
     {
         ScopedEnv wine("WINEPREFIX", std::nullopt);
         ScopedEnv homeVar("HOME", home.path().string());
-        ScriptedDialog ui;
+        ScriptedConversation ui;
         ExpectFound(FindSimFolder(ui), ui, "C:\\FS", folder);
     }
     {
         ScopedEnv wine("WINEPREFIX", (home / "nowhere").string());
-        ScriptedDialog ui;
+        ScriptedConversation ui;
         ExpectFailed(FindSimFolder(ui), ui);
     }
 }

@@ -2,7 +2,7 @@
 #include "Backup.h"
 #include "Find98.h"
 #include "FmcImport.h"
-#include "ScriptedDialog.h"
+#include "ScriptedConversation.h"
 #include "ShortBusyTimeout.h"
 #include "TestSupport.h"
 
@@ -16,7 +16,7 @@ namespace pilvane {
 namespace {
 
 namespace fs = std::filesystem;
-using test::ScriptedDialog;
+using test::ScriptedConversation;
 using test::ShortBusyTimeout;
 using test::TempDir;
 using test::WpsRow;
@@ -55,18 +55,18 @@ protected:
         test::WriteBytes(fmc / "navdata.fmc", navdata);
     }
 
-    ScriptedDialog dialog(bool yes = true, bool backup = false)
+    ScriptedConversation dialog(bool yes = true, bool backup = false)
     {
-        ScriptedDialog ui;
-        ui.answer(kFmcWarning, yes);
-        ui.answer(kBackupQuestion, backup);
+        ScriptedConversation ui;
+        ui.answer(Question::ImportFmc, yes);
+        ui.answer(Question::Backup, backup);
         return ui;
     }
 
     // The folder given directly; counts the lookups.
     SimFolderLookup folderLookup()
     {
-        return [this](UserDialog&) {
+        return [this](Conversation&) {
             ++lookups;
             return SimFolderAt(fmc);
         };
@@ -103,7 +103,7 @@ TEST_F(FmcImportTest, ReplacesEveryRowWithTheLinesOfBothFiles)
                    "GM NDB N 60 12 E 011 05", // two characters: passed over
                    "GMA NDB N 60 12 E 011 05",
                }));
-    ScriptedDialog ui = dialog();
+    ScriptedConversation ui = dialog();
     const FmcImportOutcome outcome = RunFmcImport(ui, db, folderLookup());
     ASSERT_EQ(outcome.result, CommandResult::Completed) << outcome.detail;
     EXPECT_EQ(ui.log, completedLog());
@@ -144,7 +144,7 @@ TEST_F(FmcImportTest, FailingLineLeavesTheOldTableExactlyAsItWas)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         writeFiles(c.airdata, c.navdata);
-        ScriptedDialog ui = dialog();
+        ScriptedConversation ui = dialog();
         const FmcImportOutcome outcome = RunFmcImport(ui, db, folderLookup());
         EXPECT_EQ(outcome.result, CommandResult::Failed);
         EXPECT_NE(outcome.detail.find("line"), std::string::npos) << outcome.detail;
@@ -167,7 +167,7 @@ TEST_F(FmcImportTest, RefusedRowsAreDroppedQuietlyAndTheImportGoesOn)
         "CREATE UNIQUE INDEX WPS_Key ON WPS(Name, Type, Lat, Lon);");
     writeFiles(CrLf({"AAA x N 1 0 E 2 0 ", "AAA other N 1 0 E 2 0 more", "LONGNAME x N 1 0 E 2 0 ", "BBB x N 1 0 E 2 0 "}),
                CrLf({"CCC VOR N 5 0 E 6 0", "CCC VORTAC N 5 0 E 6 0", "LONGVOR VOR N 1 0 E 1 0", "DDD NDB N 1 0 E 1 0"}));
-    ScriptedDialog ui = dialog();
+    ScriptedConversation ui = dialog();
     const FmcImportOutcome outcome = RunFmcImport(ui, strict, folderLookup());
     ASSERT_EQ(outcome.result, CommandResult::Completed) << outcome.detail;
     EXPECT_EQ(ui.log, completedLog());
@@ -188,7 +188,7 @@ TEST_F(FmcImportTest, RefusedRowsAreDroppedQuietlyAndTheImportGoesOn)
 TEST_F(FmcImportTest, NoToTheWarningChangesNothingAndAsksNothingMore)
 {
     writeFiles(CrLf({"AAA x N 1 0 E 2 0 "}), CrLf({"CCC VOR N 5 0 E 6 0"}));
-    ScriptedDialog ui = dialog(false);
+    ScriptedConversation ui = dialog(false);
     const FmcImportOutcome outcome = RunFmcImport(ui, db, folderLookup());
     EXPECT_EQ(outcome.result, CommandResult::Declined);
     EXPECT_EQ(ui.log, std::vector<std::string>{std::string("question:") + kFmcWarning});
@@ -200,7 +200,7 @@ TEST_F(FmcImportTest, NoToTheWarningChangesNothingAndAsksNothingMore)
 TEST_F(FmcImportTest, BackupIsMadeBeforeTheTableChanges)
 {
     writeFiles(CrLf({"AAA x N 1 0 E 2 0 "}), "");
-    ScriptedDialog ui = dialog(true, true);
+    ScriptedConversation ui = dialog(true, true);
     ASSERT_EQ(RunFmcImport(ui, db, folderLookup()).result, CommandResult::Completed);
     EXPECT_EQ(test::ReadRows(BackupPathFor(db)), oldRows);
     EXPECT_EQ(test::CountRows(db), 1);
@@ -212,7 +212,7 @@ TEST_F(FmcImportTest, FailedBackupEndsTheImportBeforeAnyDatabaseWork)
     // A folder where the copy must go makes the copy fail.
     fs::create_directories(dir / "kvfdb.bak.part" / "x");
     fs::create_directories(dir / "kvfdb.bak" / "x");
-    ScriptedDialog ui = dialog(true, true);
+    ScriptedConversation ui = dialog(true, true);
     const FmcImportOutcome outcome = RunFmcImport(ui, db, folderLookup());
     EXPECT_EQ(outcome.result, CommandResult::Failed);
     EXPECT_NE(outcome.detail.find("backup"), std::string::npos) << outcome.detail;
@@ -227,9 +227,9 @@ TEST_F(FmcImportTest, FailedLookupShowsItsMessageThenTheImportsAndChangesNothing
 {
     writeFiles(CrLf({"AAA x N 1 0 E 2 0 "}), "");
     TempDir emptyPrefix;
-    ScriptedDialog ui = dialog();
+    ScriptedConversation ui = dialog();
     const FmcImportOutcome outcome =
-        RunFmcImport(ui, db, [&](UserDialog& d) { return FindSimFolderInWinePrefix(d, emptyPrefix.path()); });
+        RunFmcImport(ui, db, [&](Conversation& d) { return FindSimFolderInWinePrefix(d, emptyPrefix.path()); });
     EXPECT_EQ(outcome.result, CommandResult::Failed);
     EXPECT_EQ(ui.log, (std::vector<std::string>{
                           std::string("question:") + kFmcWarning, std::string("question:") + kBackupQuestion,
@@ -259,7 +259,7 @@ TEST_F(FmcImportTest, UnusableFilesOrDatabaseFailWithTheTableUnchanged)
             test::WriteBytes(fmc / "airdata.fmc", CrLf({"AAA x N 1 0 E 2 0 "}));
         if (c.navdata)
             test::WriteBytes(fmc / "navdata.fmc", CrLf({"CCC VOR N 5 0 E 6 0"}));
-        ScriptedDialog ui = dialog();
+        ScriptedConversation ui = dialog();
         EXPECT_EQ(RunFmcImport(ui, c.database, folderLookup()).result, CommandResult::Failed);
         EXPECT_EQ(ui.messages.back(), kFmcErrorMessage);
         EXPECT_FALSE(ui.busy);
@@ -278,7 +278,7 @@ TEST_F(FmcImportTest, HeldDatabaseFailsAndSaysAnotherProgramUsesIt)
         SCOPED_TRACE(lock);
         Database holder = Database::open(db);
         holder.exec(lock);
-        ScriptedDialog ui = dialog();
+        ScriptedConversation ui = dialog();
         const FmcImportOutcome outcome = RunFmcImport(ui, db, folderLookup());
         holder.exec("ROLLBACK");
         holder.close();
@@ -299,7 +299,7 @@ TEST_F(FmcImportTest, IdleConnectionOfAnotherProgramStaysUsable)
     writeFiles(CrLf({"AAA x N 1 0 E 2 0 "}), CrLf({"CCC VOR N 5 0 E 6 0"}));
     Database other = Database::open(db);
     other.exec("SELECT count(*) FROM WPS");
-    ScriptedDialog ui = dialog();
+    ScriptedConversation ui = dialog();
     const FmcImportOutcome outcome = RunFmcImport(ui, db, folderLookup());
     ASSERT_EQ(outcome.result, CommandResult::Completed) << outcome.detail;
     EXPECT_TRUE(outcome.compacted) << outcome.detail;
@@ -312,7 +312,7 @@ TEST_F(FmcImportTest, IdleConnectionOfAnotherProgramStaysUsable)
 TEST_F(FmcImportTest, EmptyFilesEmptyTheTable)
 {
     writeFiles("", "");
-    ScriptedDialog ui = dialog();
+    ScriptedConversation ui = dialog();
     EXPECT_EQ(ImportFmcData(ui, db, fmc), CommandResult::Completed);
     EXPECT_EQ(ui.log, completedLog());
     EXPECT_EQ(test::CountRows(db), 0);
@@ -330,7 +330,7 @@ TEST_F(FmcImportTest, FileNamesInAnyLetterCaseAndManyLines)
     }
     test::WriteBytes(fmc / "AIRDATA.FMC", airdata);
     test::WriteBytes(fmc / "Navdata.Fmc", navdata);
-    ScriptedDialog ui = dialog();
+    ScriptedConversation ui = dialog();
     ASSERT_EQ(ImportFmcData(ui, db, fmc), CommandResult::Completed);
     EXPECT_EQ(test::CountRows(db), 6000);
 }

@@ -1,6 +1,6 @@
 #include "Backup.h"
 #include "Platform.h"
-#include "ScriptedDialog.h"
+#include "ScriptedConversation.h"
 #include "ShortBusyTimeout.h"
 #include "TestSupport.h"
 
@@ -14,7 +14,7 @@
 namespace pilvane {
 namespace {
 
-using test::ScriptedDialog;
+using test::ScriptedConversation;
 using test::ShortBusyTimeout;
 using test::TempDir;
 
@@ -57,18 +57,18 @@ protected:
     std::filesystem::path db = dir / "kvfdb.mdb";
     std::filesystem::path bak = dir / "kvfdb.bak";
     std::filesystem::path work = dir / "kvfnew.mdb";
-    ScriptedDialog ui;
+    ScriptedConversation ui;
     ShortBusyTimeout shortTimeout;
 };
 
 TEST_F(BackupTest, NoTouchesNothingAndYesReplacesTheBackup)
 {
-    ui.answer(kBackupQuestion, false);
+    ui.answer(Question::Backup, false);
     EXPECT_TRUE(OfferBackup(ui, db));
     EXPECT_FALSE(std::filesystem::exists(bak));
     EXPECT_EQ(ui.questions, std::vector<std::string>{kBackupQuestion});
 
-    ui.answer(kBackupQuestion, true);
+    ui.answer(Question::Backup, true);
     EXPECT_TRUE(OfferBackup(ui, db));
     EXPECT_EQ(test::ReadBytes(bak), test::ReadBytes(db));
 
@@ -81,7 +81,7 @@ TEST_F(BackupTest, NoTouchesNothingAndYesReplacesTheBackup)
 
 TEST_F(BackupTest, FailedCopyIsReportedAndKeepsTheOldBackup)
 {
-    ui.answer(kBackupQuestion, true);
+    ui.answer(Question::Backup, true);
     ASSERT_TRUE(OfferBackup(ui, db));
     const std::string previous = test::ReadBytes(bak);
     std::filesystem::remove(db);
@@ -153,7 +153,7 @@ TEST_F(BackupTest, EveryFailingStepLeavesTheDatabaseUsable)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(work);
-        ui = ScriptedDialog();
+        ui = ScriptedConversation();
         c.arrange();
         const auto sizeBefore = std::filesystem::file_size(db);
 
@@ -185,7 +185,7 @@ TEST_F(BackupTest, WriteAheadLogStopsOnlyTheWorkFileRoute)
     EXPECT_FALSE(CompactHostDatabase(ui, db, Route(CompactRoute::WorkFile)).ok);
     EXPECT_EQ(ui.messages, std::vector<std::string>{kCompactErrorMessage});
 
-    ui = ScriptedDialog();
+    ui = ScriptedConversation();
     const auto before = std::filesystem::file_size(db);
     EXPECT_TRUE(CompactHostDatabase(ui, db).ok);
     EXPECT_TRUE(ui.messages.empty());
@@ -207,7 +207,7 @@ TEST_F(BackupTest, NewFilesAreFlushedBeforeTheyTakeTheirNames)
         return ReplaceFileAtomically(from, to, error);
     };
 
-    ui.answer(kBackupQuestion, true);
+    ui.answer(Question::Backup, true);
     ASSERT_TRUE(OfferBackup(ui, db, nullptr, recording));
     EXPECT_EQ(steps, (std::vector<std::string>{"flush kvfdb.bak.part", "replace kvfdb.bak.part kvfdb.bak"}));
     EXPECT_EQ(test::CountRows(bak), 500);
@@ -232,7 +232,7 @@ TEST_F(BackupTest, CompactionKeepsLinkOwnerAndPermissions)
     const bool root = geteuid() == 0;
     for (CompactRoute route : {CompactRoute::InPlace, CompactRoute::WorkFile}) {
         SCOPED_TRACE(route == CompactRoute::InPlace ? "in place" : "through the work file");
-        ui = ScriptedDialog();
+        ui = ScriptedConversation();
         deleteMostRows();
         ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
         if (root) {

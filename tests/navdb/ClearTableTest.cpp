@@ -1,6 +1,6 @@
 #include "Backup.h"
 #include "ClearTable.h"
-#include "ScriptedDialog.h"
+#include "ScriptedConversation.h"
 #include "ShortBusyTimeout.h"
 #include "TestSupport.h"
 
@@ -11,7 +11,7 @@
 namespace pilvane {
 namespace {
 
-using test::ScriptedDialog;
+using test::ScriptedConversation;
 using test::ShortBusyTimeout;
 using test::TempDir;
 
@@ -42,14 +42,14 @@ protected:
 
     void answerYes(ClearMode mode)
     {
-        ui = ScriptedDialog();
-        ui.answer(mode == ClearMode::Entire ? kClearAllWarning : kClearKeepIntersectionsWarning, true);
-        ui.answer(kBackupQuestion, false);
+        ui = ScriptedConversation();
+        ui.answer(mode == ClearMode::Entire ? Question::ClearEntire : Question::ClearKeepIntersections, true);
+        ui.answer(Question::Backup, false);
     }
 
     TempDir dir;
     std::filesystem::path db = dir / "kvfdb.mdb";
-    ScriptedDialog ui;
+    ScriptedConversation ui;
     ShortBusyTimeout shortTimeout;
 };
 
@@ -57,19 +57,21 @@ TEST_F(ClearTableTest, BothCommandsDeleteTheirRowsFramedByBackupAndCompaction)
 {
     struct Case {
         ClearMode mode;
+        Question question;
         const char* warning;
         std::vector<std::string> left;
     };
     const Case cases[] = {
-        {ClearMode::Entire, kClearAllWarning, {}},
-        {ClearMode::KeepIntersections, kClearKeepIntersectionsWarning, {"FIX", "NOTYPE"}},
+        {ClearMode::Entire, Question::ClearEntire, kClearAllWarning, {}},
+        {ClearMode::KeepIntersections, Question::ClearKeepIntersections, kClearKeepIntersectionsWarning,
+         {"FIX", "NOTYPE"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.warning);
         fill();
-        ui = ScriptedDialog();
-        ui.answer(c.warning, true);
-        ui.answer(kBackupQuestion, true);
+        ui = ScriptedConversation();
+        ui.answer(c.question, true);
+        ui.answer(Question::Backup, true);
 
         EXPECT_EQ(ClearNavaidTable(ui, db, c.mode), CommandResult::Completed);
 
@@ -84,7 +86,7 @@ TEST_F(ClearTableTest, BothCommandsDeleteTheirRowsFramedByBackupAndCompaction)
 
 TEST_F(ClearTableTest, NoToTheWarningChangesNothing)
 {
-    ui.answer(kClearAllWarning, false);
+    ui.answer(Question::ClearEntire, false);
     const std::string before = test::ReadBytes(db);
     EXPECT_EQ(ClearNavaidTable(ui, db, ClearMode::Entire), CommandResult::Declined);
     EXPECT_EQ(ui.questions.size(), 1u);
@@ -97,9 +99,9 @@ TEST_F(ClearTableTest, MissingDatabaseOrFailedBackupEndsWithTheErrorMessage)
     std::filesystem::remove(db);
     for (bool backup : {false, true}) {
         SCOPED_TRACE(backup ? "backup asked for" : "no backup");
-        ui = ScriptedDialog();
-        ui.answer(kClearKeepIntersectionsWarning, true);
-        ui.answer(kBackupQuestion, backup);
+        ui = ScriptedConversation();
+        ui.answer(Question::ClearKeepIntersections, true);
+        ui.answer(Question::Backup, backup);
         EXPECT_EQ(ClearNavaidTable(ui, db, ClearMode::KeepIntersections), CommandResult::Failed);
         EXPECT_EQ(ui.messages, std::vector<std::string>{kClearErrorMessage});
         EXPECT_FALSE(ui.busy);
@@ -115,8 +117,8 @@ TEST_F(ClearTableTest, RefusedDeletionLeavesTheTableAsItWas)
                "BEGIN SELECT RAISE(ABORT, 'kept'); END;");
         d.close();
     }
-    ui.answer(kClearAllWarning, true);
-    ui.answer(kBackupQuestion, false);
+    ui.answer(Question::ClearEntire, true);
+    ui.answer(Question::Backup, false);
     EXPECT_EQ(ClearNavaidTable(ui, db, ClearMode::Entire), CommandResult::Failed);
     EXPECT_EQ(names().size(), 8u) << "all or nothing";
     EXPECT_EQ(ui.log.back(), std::string("message:") + kClearErrorMessage);
@@ -126,8 +128,8 @@ TEST_F(ClearTableTest, RefusedDeletionLeavesTheTableAsItWas)
 TEST_F(ClearTableTest, CompactionFailureIsReportedAndTheCommandStillCompletes)
 {
     test::WriteBytes(dir / "kvfnew.mdb", "stale");
-    ui.answer(kClearAllWarning, true);
-    ui.answer(kBackupQuestion, false);
+    ui.answer(Question::ClearEntire, true);
+    ui.answer(Question::Backup, false);
     const CommandOutcome outcome = RunClearNavaidTable(ui, db, ClearMode::Entire);
     EXPECT_EQ(outcome.result, CommandResult::Completed);
     EXPECT_FALSE(outcome.compacted);
@@ -211,12 +213,12 @@ TEST_F(ClearTableTest, ForeignWpsTableIsRefused)
 
 TEST_F(ClearTableTest, EmptyTableIsStillCompactedAndConfirmed)
 {
-    ui.answer(kClearAllWarning, true);
-    ui.answer(kBackupQuestion, false);
+    ui.answer(Question::ClearEntire, true);
+    ui.answer(Question::Backup, false);
     ASSERT_EQ(ClearNavaidTable(ui, db, ClearMode::Entire), CommandResult::Completed);
-    ui = ScriptedDialog();
-    ui.answer(kClearAllWarning, true);
-    ui.answer(kBackupQuestion, false);
+    ui = ScriptedConversation();
+    ui.answer(Question::ClearEntire, true);
+    ui.answer(Question::Backup, false);
     EXPECT_EQ(ClearNavaidTable(ui, db, ClearMode::Entire), CommandResult::Completed);
     EXPECT_EQ(ui.messages, std::vector<std::string>{kClearDoneMessage});
 }

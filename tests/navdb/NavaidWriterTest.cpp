@@ -1,4 +1,5 @@
 #include "NavaidWriter.h"
+#include "ScriptedConversation.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +7,7 @@
 namespace pilvane {
 namespace {
 
-using test::RecordingCounterView;
+using test::ScriptedConversation;
 using test::TempDir;
 using test::WpsRow;
 
@@ -69,7 +70,7 @@ protected:
     TempDir dir;
     std::filesystem::path dbPath = dir / "kvfdb.mdb";
     ScanCounters counters;
-    RecordingCounterView view;
+    ScriptedConversation view;
 };
 
 TEST_F(WriterTest, RowsFollowTheNameAndFieldRules)

@@ -1,5 +1,6 @@
 #include "ScanRun.h"
 #include "BglTestUtil.h"
+#include "ScriptedConversation.h"
 #include "ShortBusyTimeout.h"
 
 #include <gtest/gtest.h>
@@ -13,52 +14,6 @@ namespace {
 using test::BglContent;
 using test::BuildBgl;
 using test::TempDir;
-
-// The progress window: remembers what it shows and logs every call in order.
-class RecordingWindow : public ScanWindow {
-public:
-    void setCounter(CounterBox box, const std::string& text) override { boxes[static_cast<int>(box)] = text; }
-    void yield() override { ++yields; }
-    void setFileName(const std::string& text) override
-    {
-        fileName = text;
-        log.push_back("file:" + text);
-    }
-    void setStatus(const std::string& text) override
-    {
-        status = text;
-        log.push_back("status:" + text);
-    }
-    void message(const std::string& text) override
-    {
-        messages.push_back(text);
-        log.push_back("message:" + text);
-        if (onMessage)
-            onMessage(text);
-    }
-    void setExitEnabled(bool enabled) override
-    {
-        exitEnabled = enabled;
-        log.push_back(enabled ? "exit:on" : "exit:off");
-    }
-
-    std::vector<std::string> statuses() const
-    {
-        std::vector<std::string> out;
-        for (const auto& l : log)
-            if (l.starts_with("status:"))
-                out.push_back(l.substr(7));
-        return out;
-    }
-    std::string box(CounterBox b) const { return boxes[static_cast<int>(b)]; }
-
-    std::string boxes[6];
-    std::string fileName, status;
-    std::vector<std::string> messages, log;
-    bool exitEnabled = false;
-    int yields = 0;
-    std::function<void(const std::string&)> onMessage;
-};
 
 class ScanRunTest : public ::testing::Test {
 protected:
@@ -92,7 +47,7 @@ protected:
 
     TempDir dir;
     std::filesystem::path dbPath = dir / "kvfdb.mdb";
-    RecordingWindow window;
+    test::ScriptedConversation window;
     ScanCounters counters;
 };
 
@@ -110,7 +65,7 @@ TEST_F(ScanRunTest, CompleteRunCountsFilesAndReportsAfterEnablingExit)
     EXPECT_EQ(window.statuses(), (std::vector<std::string>{"0 of 3 files scanned.", "1 of 3 files scanned.",
                                                            "2 of 3 files scanned.", "Scan complete!"}));
     ASSERT_GE(window.log.size(), 3u);
-    EXPECT_EQ(window.log[window.log.size() - 2], "exit:on");
+    EXPECT_EQ(window.log[window.log.size() - 2], "ended");
     EXPECT_EQ(window.log.back(), std::string("message:") + kScanCompleteMessage);
     EXPECT_EQ(window.messages.size(), 1u);
     EXPECT_EQ(window.fileName, "");
@@ -127,7 +82,7 @@ TEST_F(ScanRunTest, CompleteRunCountsFilesAndReportsAfterEnablingExit)
     EXPECT_EQ(rows[3].Type, "A");
 
     // A second run of two files starts its count again and finds duplicates.
-    window = RecordingWindow();
+    window = test::ScriptedConversation();
     EXPECT_EQ(scan({a, b}).result, ScanResult::Completed);
     EXPECT_EQ(window.statuses().front(), "0 of 2 files scanned.");
     EXPECT_EQ(window.box(CounterBox::NDBD), "4");
@@ -148,7 +103,7 @@ TEST_F(ScanRunTest, MissingEntryEndsTheRunKeepingEarlierRows)
         SCOPED_TRACE(missing);
         std::filesystem::remove(dbPath);
         test::MakeHostDb(dbPath);
-        window = RecordingWindow();
+        window = test::ScriptedConversation();
         int64_t rowsWhenReported = -1;
         window.onMessage = [&](const std::string&) { rowsWhenReported = test::CountRows(dbPath); };
 
@@ -158,8 +113,8 @@ TEST_F(ScanRunTest, MissingEntryEndsTheRunKeepingEarlierRows)
         // The progress text of the file before the missing one stays.
         EXPECT_EQ(window.status, "0 of 3 files scanned.");
         EXPECT_EQ(window.fileName, missing);
-        EXPECT_TRUE(window.exitEnabled);
-        EXPECT_EQ(window.log.back(), "exit:on");
+        EXPECT_TRUE(window.ended);
+        EXPECT_EQ(window.log.back(), "ended");
         EXPECT_EQ(test::CountRows(dbPath), 2) << "the third file must not be read";
     }
 }
@@ -194,7 +149,7 @@ TEST_F(ScanRunTest, DecodingFailureStopsTheRunAfterStoringEarlierEntries)
     EXPECT_EQ(rowsWhenReported, 3);
     EXPECT_EQ(window.box(CounterBox::NDB), "3");
     EXPECT_EQ(window.fileName, (dir / "bad.bgl").string());
-    EXPECT_TRUE(window.exitEnabled);
+    EXPECT_TRUE(window.ended);
     EXPECT_EQ(test::CountRows(dbPath), 3);
 }
 
@@ -250,11 +205,11 @@ TEST_F(ScanRunTest, UnusableDatabaseEndsTheRunInAnOrderlyWay)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.prepare();
-        window = RecordingWindow();
+        window = test::ScriptedConversation();
         EXPECT_EQ(scan({a}).result, ScanResult::DatabaseUnavailable);
         ASSERT_EQ(window.messages.size(), 1u);
         EXPECT_NE(window.messages[0].find("Could not open the Corvath database"), std::string::npos);
-        EXPECT_TRUE(window.exitEnabled);
+        EXPECT_TRUE(window.ended);
         EXPECT_TRUE(window.statuses().empty());
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "kvfdb.mdb-journal"));

@@ -123,15 +123,4 @@ inline int64_t CountRows(const std::filesystem::path& dbPath)
     return st.columnInt(0);
 }
 
-// Records the counter boxes and the turns given to the event loop.
-class RecordingCounterView : public CounterView {
-public:
-    void setCounter(CounterBox box, const std::string& text) override { boxes[static_cast<int>(box)] = text; }
-    void yield() override { ++yields; }
-
-    std::string box(CounterBox b) const { return boxes[static_cast<int>(b)]; }
-    std::string boxes[6];
-    int yields = 0;
-};
-
 } // namespace pilvane::test
