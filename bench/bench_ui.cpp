@@ -12,7 +12,8 @@
 #include "Platform.h"
 #include "ScanRun.h"
 #include "SceneryGenerator.h"
-#include "ScriptedWindowDialog.h"
+#include "ScriptedConversation.h"
+#include "ScriptedQtConversation.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -63,16 +64,6 @@ double Ms(Clock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-class QuietWindow : public ScanWindow {
-public:
-    void setCounter(CounterBox, const std::string&) override {}
-    void yield() override {}
-    void setFileName(const std::string&) override {}
-    void setStatus(const std::string&) override {}
-    void message(const std::string&) override {}
-    void setExitEnabled(bool) override {}
-};
-
 void FreshDatabase(const fs::path& path)
 {
     std::error_code ec;
@@ -99,7 +90,7 @@ ScanTiming HeadlessScan(const std::vector<std::string>& files, const fs::path& d
     request.fileTotal = static_cast<int16_t>(files.size());
     request.databasePath = db;
     request.programFolder = db.parent_path();
-    QuietWindow window;
+    pilvane::test::ScriptedConversation window; // the progress nobody looks at
     ScanTiming t;
     const auto t0 = Clock::now();
     const ScanOutcome outcome = ScanFiles(window, request, t.counters);
@@ -113,13 +104,13 @@ ScanTiming HeadlessScan(const std::vector<std::string>& files, const fs::path& d
 ScanTiming WindowScan(const std::vector<std::string>& files, const fs::path& program)
 {
     FreshDatabase(program / "kvfdb.mdb");
-    ScriptedWindowDialog dialog;
+    ui::test::ScriptedQtConversation dialog;
     Form1 form(dialog, program);
-    form.Form_Load();
-    QStringList entries;
-    for (const auto& f : files)
-        entries << QString::fromStdString(f);
-    form.List1->addItems(entries);
+    form.logic().Form_Load();
+    std::string error;
+    WriteListFile(program / "bench.lst", files, error);
+    dialog.fileNames = {PathToUtf8(program / "bench.lst")};
+    form.logic().Command5_Click();
     form.show();
 
     Clock::time_point done{};
@@ -133,8 +124,8 @@ ScanTiming WindowScan(const std::vector<std::string>& files, const fs::path& pro
     const auto t0 = Clock::now();
     form.Command2->click();
     ScanTiming t;
-    t.ms = Ms(done - t0) - kTimer1Interval;
-    t.counters = form.Counters;
+    t.ms = Ms(done - t0) - forms::kTimer1Interval;
+    t.counters = form.logic().Counters;
     t.end = last == kScanCompleteMessage ? "completed" : "ended early: " + last;
     return t;
 }
@@ -200,9 +191,9 @@ AddDirTiming AddDir(const fs::path& root, const fs::path& program)
 {
     if (!fs::exists(program / "kvfdb.mdb"))
         FreshDatabase(program / "kvfdb.mdb");
-    ScriptedWindowDialog dialog;
+    ui::test::ScriptedQtConversation dialog;
     Form1 form(dialog, program);
-    form.Form_Load();
+    form.logic().Form_Load();
     form.show();
     QString error;
     form.Dir1->setPath(QString::fromStdString(PathToUtf8(root)), error);

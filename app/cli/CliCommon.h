@@ -57,6 +57,7 @@ public:
         return yes;
     }
     void setBusy(bool) override {}
+    std::optional<std::string> chooseFile(FileChoice, const std::string&) override { return std::nullopt; }
     void yield() override
     {
         if (!tty_ || (file_.empty() && status_.empty()))

@@ -1,7 +1,7 @@
 // Pilvane: the main window over the host database beside the program.
 #include "Form1.h"
 #include "Platform.h"
-#include "QtDialog.h"
+#include "QtConversation.h"
 #include "Startup.h"
 
 #include <QApplication>
@@ -14,9 +14,9 @@ int main(int argc, char** argv)
 
     pilvane::ui::UseDialogFont();
 
-    pilvane::ui::QtDialog dialog;
-    pilvane::ui::Form1 form(dialog, pilvane::ProgramFolder());
-    if (!form.Form_Load())
+    pilvane::ui::QtConversation conversation;
+    pilvane::ui::Form1 form(conversation, pilvane::ProgramFolder());
+    if (!form.logic().Form_Load())
         return 0;
     form.show();
     return QApplication::exec();

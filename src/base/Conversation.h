@@ -2,6 +2,7 @@
 // windows, the terminal) implements it once; the tests script it.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace pilvane {
@@ -14,6 +15,9 @@ enum class Question {
     ClearKeepIntersections, // the warning before "All Except Intersections"
     ImportFmc,              // the warning before the FMC data replaces the table
 };
+
+// The two file dialogs.
+enum class FileChoice { Open, Save };
 
 // The six counter boxes of a scan run's progress.
 enum class CounterBox { NDB, NDBD, VOR, VORD, APT, APTD };
@@ -30,6 +34,9 @@ public:
     virtual void setBusy(bool busy) = 0;
     // Lets the front end handle what the user did meanwhile, once.
     virtual void yield() = 0;
+    // A file dialog: the file chosen (UTF-8), or nothing when the user
+    // cancelled. filter reads "BGL List File (*.lst)".
+    virtual std::optional<std::string> chooseFile(FileChoice kind, const std::string& filter) = 0;
 
     // The progress of a scan run: the file being read, the status line, a
     // counter, and the end of the run (its window may then be closed).

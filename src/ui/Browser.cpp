@@ -137,17 +137,12 @@ bool FolderList::setPath(const QString& path, const QString& root, QString& erro
     if (!isBelow(p, r))
         r = NativePath(QDir(p).rootPath());
 
-    QStringList subFolders;
-    FolderReader reader;
-    if (!reader.open(p, error))
+    std::vector<std::string> subFolders;
+    std::string reason;
+    if (!forms::ListSubFolders(p.toStdString(), subFolders, reason)) {
+        error = QString::fromStdString(reason);
         return false;
-    FolderEntry entry;
-    while (reader.next(entry, error))
-        if (entry.folder && !entry.hidden)
-            subFolders << entry.name;
-    if (!error.isEmpty())
-        return false;
-    std::sort(subFolders.begin(), subFolders.end(), nameLess);
+    }
 
     clear();
     const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
@@ -167,7 +162,8 @@ bool FolderList::setPath(const QString& path, const QString& root, QString& erro
         item = child;
     }
     QTreeWidgetItem* current = item;
-    for (const QString& name : subFolders) {
+    for (const std::string& folderName : subFolders) {
+        const QString name = QString::fromStdString(folderName);
         auto* child = new QTreeWidgetItem(current, QStringList(name));
         QString sub = p;
         if (!sub.endsWith(Separator()))
@@ -217,19 +213,16 @@ bool FileList::setFolder(const QString& folder, QString& error)
 {
     folder_ = NativePath(folder);
     clear();
-    const NamePattern pattern(pattern_);
-    QStringList names;
-    FolderReader reader;
-    if (!reader.open(folder_, error))
+    std::vector<std::string> names;
+    std::string reason;
+    if (!forms::ListFiles(folder_.toStdString(), forms::NamePattern(pattern_.toStdString()), names, reason)) {
+        error = QString::fromStdString(reason);
         return false;
-    FolderEntry entry;
-    while (reader.next(entry, error))
-        if (entry.file && !entry.hidden && pattern.matches(entry.name))
-            names << entry.name;
-    if (!error.isEmpty())
-        return false;
-    std::sort(names.begin(), names.end(), nameLess);
-    addItems(names);
+    }
+    QStringList texts;
+    for (const std::string& name : names)
+        texts << QString::fromStdString(name);
+    addItems(texts);
     return true;
 }
 

@@ -1,13 +1,8 @@
 #include "Form1.h"
 
 #include "Browser.h"
-#include "ClearTable.h"
-#include "FmcImport.h"
-#include "FolderReader.h"
 #include "Form2.h"
-#include "ListFile.h"
 #include "Platform.h"
-#include "Startup.h"
 #include "Twips.h"
 #include "Widgets.h"
 
@@ -26,7 +21,6 @@ namespace {
 
 const QColor kGrey(192, 192, 192);
 const QColor kNavy(0, 0, 128);
-constexpr int kEntryBytesRole = Qt::UserRole;
 
 QPushButton* makeButton(QWidget* parent, const char* caption, const QRect& geometry)
 {
@@ -37,10 +31,10 @@ QPushButton* makeButton(QWidget* parent, const char* caption, const QRect& geome
 
 } // namespace
 
-Form1::Form1(WindowDialog& dialog, std::filesystem::path programFolder, QWidget* parent)
+Form1::Form1(QtConversation& ui, std::filesystem::path programFolder, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      dialog_(dialog), programFolder_(std::move(programFolder)), hostDb_(HostDatabasePath(programFolder_))
+      ui_(ui), logic_(*this, ui, std::move(programFolder))
 {
     buildWindow();
     openStartFolder();
@@ -50,7 +44,7 @@ Form1::~Form1() = default;
 
 void Form1::buildWindow()
 {
-    setWindowTitle(QString::fromLatin1(kMainCaption));
+    setWindowTitle(QString::fromLatin1(forms::kMainCaption));
     setFixedSize(Px(9030), Px(6450));
 
     Label3 = MakeLabel(this, "", TwipsRect(150, 30, 8745, 270));
@@ -66,7 +60,7 @@ void Form1::buildWindow()
     Command7 = makeButton(this, "Add Dir", TwipsRect(2355, 3045, 720, 375));
     File1 = new FileList(this);
     File1->setGeometry(TwipsRect(150, 3495, 2955, 2235));
-    File1->setPattern(QString::fromLatin1(kBglPattern));
+    File1->setPattern(QString::fromLatin1(forms::kBglPattern));
     Label1 = MakeLabel(this, "Double click to add or drag mouse over group and press the Add button.",
                        TwipsRect(180, 5745, 2025, 660));
     Command3 = makeButton(this, "Add File", TwipsRect(2340, 5775, 735, 375));
@@ -108,24 +102,24 @@ void Form1::buildWindow()
         setTabOrder(order[i - 1], order[i]);
     Command5->setFocus();
 
-    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
-    connect(Command4, &QPushButton::clicked, this, &Form1::Command4_Click);
-    connect(Command5, &QPushButton::clicked, this, &Form1::Command5_Click);
-    connect(Command6, &QPushButton::clicked, this, &Form1::Command6_Click);
-    connect(Command7, &QPushButton::clicked, this, &Form1::Command7_Click);
-    connect(Command8, &QPushButton::clicked, this, &Form1::Command8_Click);
-    connect(Command9, &QPushButton::clicked, this, &Form1::Command9_Click);
-    connect(Command10, &QPushButton::clicked, this, &Form1::Command10_Click);
-    connect(Command11, &QPushButton::clicked, this, &Form1::Command11_Click);
-    connect(Drive1, &DriveList::driveChanged, this, &Form1::Drive1_Change);
-    connect(Dir1, &FolderList::pathChanged, this, &Form1::Dir1_Change);
+    connect(Command1, &QPushButton::clicked, this, [this] { logic_.Command1_Click(); });
+    connect(Command2, &QPushButton::clicked, this, [this] { logic_.Command2_Click(); });
+    connect(Command3, &QPushButton::clicked, this, [this] { logic_.Command3_Click(); });
+    connect(Command4, &QPushButton::clicked, this, [this] { logic_.Command4_Click(); });
+    connect(Command5, &QPushButton::clicked, this, [this] { logic_.Command5_Click(); });
+    connect(Command6, &QPushButton::clicked, this, [this] { logic_.Command6_Click(); });
+    connect(Command7, &QPushButton::clicked, this, [this] { logic_.Command7_Click(); });
+    connect(Command8, &QPushButton::clicked, this, [this] { logic_.Command8_Click(); });
+    connect(Command9, &QPushButton::clicked, this, [this] { logic_.Command9_Click(); });
+    connect(Command10, &QPushButton::clicked, this, [this] { logic_.Command10_Click(); });
+    connect(Command11, &QPushButton::clicked, this, [this] { logic_.Command11_Click(); });
+    connect(Drive1, &DriveList::driveChanged, this, [this] { logic_.Drive1_Change(); });
+    connect(Dir1, &FolderList::pathChanged, this, [this] { logic_.Dir1_Change(); });
     connect(Dir1, &FolderList::unreadable, this, [this](const QString& path, const QString& reason) {
-        dialog_.message(("The folder " + path + " cannot be read (" + reason + ").").toStdString());
+        logic_.FolderUnreadable(path.toStdString(), reason.toStdString());
     });
-    connect(File1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { File1_DblClick(); });
-    connect(List1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { List1_DblClick(); });
+    connect(File1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { logic_.File1_DblClick(); });
+    connect(List1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { logic_.List1_DblClick(); });
 
     CentreOnScreen(this);
 }
@@ -139,25 +133,11 @@ void Form1::openStartFolder()
     QString error;
     if (!Dir1->setPath(start, Drive1->drive(), error))
         Dir1->setPath(Drive1->drive(), Drive1->drive(), error);
-    Dir1_Change();
+    logic_.Dir1_Change();
 }
 
-bool Form1::Form_Load()
+void Form1::endProgram()
 {
-    const auto found = FindHostDatabase(programFolder_);
-    if (!found) {
-        dialog_.message(kStartupMessage);
-        return false;
-    }
-    hostDb_ = *found;
-    return true;
-}
-
-void Form1::EndProgram()
-{
-    if (ending_)
-        return;
-    ending_ = true;
     if (endAction_) {
         endAction_();
         return;
@@ -166,297 +146,133 @@ void Form1::EndProgram()
     QCoreApplication::exit(0);
 }
 
-void Form1::Form_Unload()
-{
-    EndProgram();
-}
-
 void Form1::closeEvent(QCloseEvent* event)
 {
-    Form_Unload();
+    logic_.Form_Unload();
     event->accept();
 }
 
-std::vector<std::string> Form1::listEntries() const
+void Form1::showProgressWindow()
 {
-    std::vector<std::string> entries;
-    entries.reserve(static_cast<size_t>(List1->count()));
-    for (int i = 0; i < List1->count(); ++i) {
-        // An entry read from a list file keeps the file's bytes, which need
-        // not be UTF-8; the text shown may have lost some of them.
-        const QVariant bytes = List1->item(i)->data(kEntryBytesRole);
-        entries.push_back(bytes.isValid() ? bytes.toByteArray().toStdString() : List1->item(i)->text().toStdString());
-    }
-    for (const QString& entry : pending_)
-        entries.push_back(entry.toStdString());
-    return entries;
-}
-
-int Form1::listCount() const
-{
-    return List1->count() + static_cast<int>(pending_.size());
-}
-
-bool Form1::appendEntry(const QString& entry)
-{
-    if (static_cast<size_t>(listCount()) >= kMaxListEntries)
-        return false;
-    pending_ << entry;
-    return true;
-}
-
-void Form1::showPending()
-{
-    if (!pending_.isEmpty()) {
-        List1->addItems(pending_);
-        pending_.clear();
-    }
-    shownAt_ = std::chrono::steady_clock::now();
-}
-
-void Form1::clearList()
-{
-    pending_.clear();
-    List1->clear();
-}
-
-void Form1::writeCountMessage()
-{
-    showPending();
-    Label3->setText(QString::number(List1->count()) + QString::fromLatin1(kCountSuffix));
-}
-
-// ---- Exit and Scan ----------------------------------------------------------
-
-void Form1::Command1_Click()
-{
-    EndProgram();
-}
-
-void Form1::Command2_Click()
-{
-    showPending();
-    if (List1->count() == 0) {
-        dialog_.message(kNoFilesMessage);
-        return;
-    }
-    Counters = ScanCounters{};
-    ScanFileTotal = static_cast<int16_t>(List1->count());
-    ExcludeFilter1 = Text3->text().toStdString();
-    ExcludeFilter2 = Text2->text().toStdString();
-    Form2 progress(*this, dialog_, this);
+    Form2 progress(logic_, ui_, this);
     progress_ = &progress;
     progress.exec();
     progress_ = nullptr;
 }
 
-// ---- the browser -----------------------------------------------------------
+// ---- what the logic reads and sets ------------------------------------------
 
-void Form1::Drive1_Change()
+void Form1::setStatusText(const std::string& text)
 {
-    const QString drive = Drive1->drive();
-    const auto remembered = driveFolders_.find(drive);
-    QString error;
-    if (remembered != driveFolders_.end() && Dir1->setPath(remembered->second, drive, error))
-        return;
-    if (Dir1->setPath(drive, drive, error))
-        return;
-    dialog_.message(("The drive " + drive + " cannot be read (" + error + ").").toStdString());
+    Label3->setText(QString::fromStdString(text));
+}
+
+std::string Form1::drive() const
+{
+    return Drive1->drive().toStdString();
+}
+
+void Form1::revertDrive()
+{
     Drive1->revert();
 }
 
-void Form1::Dir1_Change()
+std::string Form1::folder() const
 {
-    driveFolders_[Drive1->drive()] = Dir1->path();
-    QString error;
-    if (!File1->setFolder(Dir1->path(), error))
-        dialog_.message(("The folder " + Dir1->path() + " cannot be read (" + error + ").").toStdString());
+    return Dir1->path().toStdString();
 }
 
-// ---- building the list -------------------------------------------------------
-
-void Form1::Command3_Click()
+bool Form1::openFolder(const std::string& path, const std::string& root, std::string& error)
 {
-    // Dir1 gives a root with its separator, so root entries get two in a row.
-    const QString folder = Dir1->path() + Separator();
+    QString reason;
+    const bool ok = Dir1->setPath(QString::fromStdString(path), QString::fromStdString(root), reason);
+    error = reason.toStdString();
+    return ok;
+}
+
+bool Form1::showFiles(const std::string& folder, std::string& error)
+{
+    QString reason;
+    const bool ok = File1->setFolder(QString::fromStdString(folder), reason);
+    error = reason.toStdString();
+    return ok;
+}
+
+std::vector<std::string> Form1::selectedFiles() const
+{
+    std::vector<std::string> names;
     for (int i = 0; i < File1->count(); ++i)
-        if (File1->item(i)->isSelected() && !appendEntry(folder + File1->item(i)->text()))
-            break;
-    writeCountMessage();
+        if (File1->item(i)->isSelected())
+            names.push_back(File1->item(i)->text().toStdString());
+    return names;
 }
 
-void Form1::File1_DblClick()
+std::optional<std::string> Form1::currentFile() const
 {
-    const QListWidgetItem* item = File1->currentItem();
-    if (!item)
-        return;
-    appendEntry(Dir1->path() + Separator() + item->text());
-    writeCountMessage();
+    if (const QListWidgetItem* item = File1->currentItem())
+        return item->text().toStdString();
+    return std::nullopt;
 }
 
-void Form1::List1_DblClick()
+void Form1::appendListEntries(const std::vector<std::string>& entries)
 {
-    showPending();
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(entries.size()));
+    for (const std::string& entry : entries)
+        texts << QString::fromStdString(entry); // bytes that are not UTF-8 show as replacement characters
+    List1->addItems(texts);
+}
+
+void Form1::removeListEntry(size_t row)
+{
+    delete List1->takeItem(static_cast<int>(row));
+}
+
+void Form1::clearList()
+{
+    List1->clear();
+}
+
+std::optional<size_t> Form1::selectedListEntry() const
+{
     const QList<QListWidgetItem*> selected = List1->selectedItems();
     if (selected.isEmpty())
-        return;
-    delete List1->takeItem(List1->row(selected.front()));
-    writeCountMessage();
+        return std::nullopt;
+    return static_cast<size_t>(List1->row(selected.front()));
 }
 
-void Form1::Command6_Click()
+std::string Form1::excludeText1() const
 {
-    clearList();
-    Label3->clear();
+    return Text3->text().toStdString();
 }
 
-void Form1::Command7_Click()
+std::string Form1::excludeText2() const
 {
-    Command8->setEnabled(true);
-    Command7->setEnabled(false);
-    const auto outer = search_;
-    search_ = std::make_shared<SearchRun>();
-    search_->system = SystemFolders::Read(mountTable_);
-    FilesSearch(Dir1->path(), QString::fromLatin1(kBglPattern));
-    search_ = outer;
-    if (ending_)
-        return;
-    writeCountMessage();
-    const bool cancelHadFocus = focusWidget() == Command8;
-    Command8->setEnabled(false);
-    Command7->setEnabled(true);
-    // Disabling the focused Cancel hands the focus on in tab order, to
-    // "Entire Database"; a stray Space must not land there.
-    if (cancelHadFocus)
-        Command7->setFocus();
+    return Text2->text().toStdString();
 }
 
-void Form1::Command8_Click()
+QPushButton* Form1::button(forms::Control control) const
 {
-    if (search_)
-        search_->canceled = true;
-    const bool cancelHadFocus = focusWidget() == Command8;
-    Command8->setEnabled(false);
-    Command7->setEnabled(true);
-    if (cancelHadFocus)
-        Command7->setFocus();
-    dialog_.message(kAddDirCanceled);
-    clearList();
-    Label3->clear();
-}
-
-bool Form1::SearchCanceled() const
-{
-    return search_ && search_->canceled;
-}
-
-void Form1::FilesSearch(QString FolderPath, const QString& FilePattern)
-{
-    const std::shared_ptr<SearchRun> run = search_;
-    const QChar sep = Separator();
-    if (!FolderPath.endsWith(sep))
-        FolderPath += sep;
-    Label3->setText(FolderPath);
-    dialog_.yield();
-    if (ending_)
-        return;
-
-    QStringList subFolders;
-    QStringList files;
-    const NamePattern pattern(FilePattern);
-    bool failed = false;
-    QString error;
-    FolderReader reader;
-    if (reader.open(FolderPath, error)) {
-        FolderEntry entry;
-        while (reader.next(entry, error)) {
-            // The kernel's own trees are system folders: listing them fails
-            // by the hundred and finds no scenery.
-            if (entry.hidden || (entry.folder && run && run->system.contains(FolderPath + entry.name)))
-                continue;
-            dialog_.yield();
-            if (ending_)
-                return;
-            // Linked folders are not entered: a link back up the tree would
-            // never end.
-            if (entry.folder && !entry.link) {
-                if (subFolders.size() >= kMaxSubFolders) {
-                    failed = true;
-                    break;
-                }
-                subFolders << FolderPath + entry.name + sep;
-            } else if (entry.file && pattern.matches(entry.name)) {
-                files << entry.name;
-            }
-        }
+    switch (control) {
+    case forms::Control::AddDir: return Command7;
+    case forms::Control::Cancel: return Command8;
     }
-    failed = failed || !error.isEmpty();
-    if (!failed)
-        for (const QString& name : files)
-            if (!appendEntry(FolderPath + name)) {
-                failed = true;
-                break;
-            }
-    if (failed || std::chrono::steady_clock::now() - shownAt_ >= std::chrono::milliseconds(100))
-        showPending();
-    if (failed) {
-        // A Cancel clicked after the last box has been let in by the turn at
-        // the top of this folder: no more boxes then.
-        if (!(run && run->canceled))
-            dialog_.message(kAddFileError);
-        return;
-    }
-    for (const QString& sub : subFolders) {
-        if (ending_ || (run && run->canceled))
-            break;
-        FilesSearch(sub, FilePattern);
-    }
+    return Command7;
 }
 
-// ---- list files --------------------------------------------------------------
-
-void Form1::Command4_Click()
+void Form1::enableControl(forms::Control control, bool enabled)
 {
-    const auto name = dialog_.saveFileName(kListFileFilter);
-    if (!name)
-        return;
-    std::string error;
-    WriteListFile(PathFromUtf8(*name), listEntries(), error); // failures end the command quietly
+    button(control)->setEnabled(enabled);
 }
 
-void Form1::Command5_Click()
+bool Form1::controlHasFocus(forms::Control control) const
 {
-    clearList();
-    const auto name = dialog_.openFileName(kListFileFilter);
-    if (!name)
-        return;
-    const ListFileResult read = ReadListFile(PathFromUtf8(*name));
-    QStringList entries;
-    entries.reserve(static_cast<qsizetype>(read.entries.size()));
-    for (const std::string& entry : read.entries)
-        entries << QString::fromStdString(entry);
-    List1->addItems(entries);
-    for (int i = 0; i < List1->count(); ++i)
-        List1->item(i)->setData(kEntryBytesRole, QByteArray::fromStdString(read.entries[static_cast<size_t>(i)]));
-    if (read.ok)
-        Label3->setText(QString::number(List1->count()) + QString::fromLatin1(kLoadedSuffix));
+    return focusWidget() == button(control);
 }
 
-// ---- database commands ---------------------------------------------------------
-
-void Form1::Command9_Click()
+void Form1::focusControl(forms::Control control)
 {
-    ClearNavaidTable(dialog_, hostDb_, ClearMode::Entire);
-}
-
-void Form1::Command10_Click()
-{
-    ClearNavaidTable(dialog_, hostDb_, ClearMode::KeepIntersections);
-}
-
-void Form1::Command11_Click()
-{
-    ImportFmcData(dialog_, hostDb_);
+    button(control)->setFocus();
 }
 
 } // namespace pilvane::ui

@@ -1,7 +1,5 @@
 #include "Form2.h"
 
-#include "Form1.h"
-#include "QtDialog.h"
 #include "Twips.h"
 #include "Widgets.h"
 
@@ -30,8 +28,8 @@ QLineEdit* counterBox(QWidget* parent, int left, int top, int width)
 
 } // namespace
 
-Form2::Form2(Form1& main, WindowDialog& dialog, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), main_(main), dialog_(dialog)
+Form2::Form2(forms::MainForm& main, QtConversation& ui, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), ui_(ui), logic_(*this, ui, main)
 {
     setWindowTitle(QString::fromLatin1(kApplicationTitle));
     setModal(true);
@@ -56,7 +54,7 @@ Form2::Form2(Form1& main, WindowDialog& dialog, QWidget* parent)
     VORD = counterBox(this, 3345, 1680, 630);
     APTD = counterBox(this, 4095, 1680, 645);
 
-    Label4 = MakeLabel(this, kScanningStatus, TwipsRect(225, 2205, 4995, 300));
+    Label4 = MakeLabel(this, forms::kScanningStatus, TwipsRect(225, 2205, 4995, 300));
     Label4->setWordWrap(false);
     SetColors(Label4, QColor(), kNavy);
     useStatusFont();
@@ -65,14 +63,20 @@ Form2::Form2(Form1& main, WindowDialog& dialog, QWidget* parent)
     Command1->setGeometry(TwipsRect(6180, 2040, 825, 480));
     Command1->setEnabled(false);
     Command1->setAutoDefault(false);
-    connect(Command1, &QPushButton::clicked, this, &Form2::Command1_Click);
+    connect(Command1, &QPushButton::clicked, this, [this] { logic_.Command1_Click(); });
 
     Timer1 = new QTimer(this);
     Timer1->setTimerType(Qt::PreciseTimer);
-    connect(Timer1, &QTimer::timeout, this, &Form2::Timer1_Timer);
+    connect(Timer1, &QTimer::timeout, this, [this] { logic_.Timer1_Timer(); });
 
     CentreOnScreen(this);
-    Form_Load();
+    ui_.setProgressDisplay(this);
+    logic_.Form_Load();
+}
+
+Form2::~Form2()
+{
+    ui_.setProgressDisplay(nullptr);
 }
 
 // The status line's font is the dialog font's family, bold, at 9.75 points
@@ -92,26 +96,18 @@ void Form2::changeEvent(QEvent* event)
     QDialog::changeEvent(event);
 }
 
-void Form2::Form_Load()
+void Form2::startTimer(int intervalMs)
 {
-    Timer1->setInterval(kTimer1Interval);
+    Timer1->setInterval(intervalMs);
     Timer1->start();
 }
 
-void Form2::Timer1_Timer()
+void Form2::stopTimer()
 {
     Timer1->stop();
-    ScanRequest request;
-    request.files = main_.listEntries();
-    request.fileTotal = main_.ScanFileTotal;
-    request.filters = {main_.ExcludeFilter1, main_.ExcludeFilter2};
-    request.databasePath = main_.hostDatabasePath();
-    request.programFolder = main_.programFolder();
-    outcome_ = ScanFiles(*this, request, main_.Counters);
-    showTexts();
 }
 
-void Form2::Command1_Click()
+void Form2::closeWindow()
 {
     closing_ = true;
     accept();
@@ -137,7 +133,7 @@ void Form2::setCounter(CounterBox b, const std::string& text)
     dirty_ |= 1u << i;
 }
 
-void Form2::showTexts()
+void Form2::flush()
 {
     if (fileNameDirty_)
         filenm->setText(QString::fromStdString(fileName_));
@@ -149,14 +145,6 @@ void Form2::showTexts()
             box(static_cast<CounterBox>(i))->setText(QString::fromStdString(counterText_[i]));
             dirty_ &= ~(1u << i);
         }
-}
-
-void Form2::yield()
-{
-    // The window is only seen when the event loop paints it.
-    if (EventLoopTurnDue())
-        showTexts();
-    dialog_.yield();
 }
 
 void Form2::setFileName(const std::string& text)
@@ -171,19 +159,12 @@ void Form2::setStatus(const std::string& text)
     statusDirty_ = true;
 }
 
-void Form2::message(const std::string& text)
+void Form2::runEnded()
 {
-    showTexts();
-    dialog_.message(text);
-}
-
-void Form2::setExitEnabled(bool enabled)
-{
-    showTexts();
-    Command1->setEnabled(enabled);
+    flush();
+    Command1->setEnabled(true);
     // The only control that takes the focus: Enter or Space then closes.
-    if (enabled)
-        Command1->setFocus();
+    Command1->setFocus();
 }
 
 void Form2::reject()

@@ -1,10 +1,12 @@
-// The progress window: opened modally by Scan, it runs the scan from its
-// timer's first tick and shows the file, the progress text and the six
-// counters. Only its Exit button closes it, once the run has ended.
+// The progress window: the file being read, the progress text and the six
+// counters. Its logic runs the scan; the run's progress reaches it through
+// the conversation, which draws it here while the window is open.
 #pragma once
 
-#include "ScanRun.h"
-#include "WindowDialog.h"
+#include "MainForm.h"
+#include "MainView.h"
+#include "ProgressForm.h"
+#include "QtConversation.h"
 
 #include <QDialog>
 
@@ -18,30 +20,25 @@ class QTimer;
 
 namespace pilvane::ui {
 
-class Form1;
-
-inline constexpr const char* kScanningStatus = "Scanning BGL files. This may take a moment...";
-inline constexpr int kTimer1Interval = 500;
-
-class Form2 : public QDialog, public ScanWindow {
+class Form2 : public QDialog, public forms::ProgressView, public ProgressDisplay {
     Q_OBJECT
 public:
-    Form2(Form1& main, WindowDialog& dialog, QWidget* parent = nullptr);
+    Form2(forms::MainForm& main, QtConversation& ui, QWidget* parent = nullptr);
+    ~Form2() override;
 
-    void Form_Load();
-    void Timer1_Timer();
-    void Command1_Click();
+    forms::ProgressForm& logic() { return logic_; }
 
-    // ScanWindow
-    void setCounter(CounterBox box, const std::string& text) override;
-    void yield() override;
+    // ProgressView
+    void startTimer(int intervalMs) override;
+    void stopTimer() override;
+    void closeWindow() override;
+
+    // ProgressDisplay
     void setFileName(const std::string& text) override;
     void setStatus(const std::string& text) override;
-    void message(const std::string& text) override;
-    void setExitEnabled(bool enabled) override;
-
-    // How the last run ended, for whoever opened the window.
-    const ScanOutcome& outcome() const { return outcome_; }
+    void setCounter(CounterBox box, const std::string& text) override;
+    void flush() override;
+    void runEnded() override;
 
     QLineEdit* filenm = nullptr;
     QLabel *Label4 = nullptr, *Label5 = nullptr, *Label6 = nullptr, *Label7 = nullptr, *Label8 = nullptr,
@@ -60,10 +57,9 @@ protected:
 private:
     QLineEdit* box(CounterBox b) const;
     void useStatusFont();
-    void showTexts();
 
-    Form1& main_;
-    WindowDialog& dialog_;
+    QtConversation& ui_;
+    forms::ProgressForm logic_;
     // What the run shows waits here until the window can next be seen (a
     // turn of the event loop, a message, the end of the run): the counters
     // move a hundred thousand times in a scan, and a text box is slow to
@@ -73,7 +69,6 @@ private:
     std::string fileName_, status_;
     bool fileNameDirty_ = false, statusDirty_ = false;
     bool closing_ = false;
-    ScanOutcome outcome_;
 };
 
 } // namespace pilvane::ui

@@ -4,7 +4,9 @@
 
 #include "Conversation.h"
 
+#include <deque>
 #include <functional>
+#include <optional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -44,6 +46,15 @@ public:
         if (onYield)
             onYield();
     }
+    std::optional<std::string> chooseFile(FileChoice kind, const std::string& filter) override
+    {
+        log.push_back((kind == FileChoice::Open ? "open:" : "save:") + filter);
+        if (fileNames.empty())
+            throw std::logic_error("unexpected file dialog: " + filter);
+        std::optional<std::string> name = fileNames.front();
+        fileNames.pop_front();
+        return name;
+    }
     void showFileName(const std::string& text) override
     {
         fileName = text;
@@ -79,6 +90,7 @@ public:
     bool ended = false;
     std::function<void(const std::string&)> onMessage;
     std::function<void()> onYield;
+    std::deque<std::optional<std::string>> fileNames; // the file dialogs' answers; nothing = cancel
 
 private:
     std::map<Question, bool> answers_;

@@ -45,7 +45,7 @@ TEST_F(AddDir, SearchesTheTreeInPreOrderAndReportsAVanishedFolderOnce)
                           ".H/h1.bgl", "X.bgl/x1.bgl", "U/u1.bgl"})
         Touch(a / f);
     fs::create_directory_symlink(a / "B", a / "L");
-    form->List1->addItem(QStringLiteral("pre.bgl"));
+    AddEntries({"pre.bgl"});
     OpenFolder(a);
 
     std::vector<std::string> folderStatuses;
@@ -108,7 +108,7 @@ TEST_P(AddDirCancel, KeepsOnlyTheFolderBeingListedAndEntersNoOtherFolder)
     for (const char* f : {"a1.bgl", "B/b1.bgl", "B/b2.bgl", "B/D/d1.bgl"})
         Touch(a / f);
     Touch(data / "Z" / "z1.bgl");
-    form->List1->addItem(QStringLiteral("before.bgl"));
+    AddEntries({"before.bgl"});
     OpenFolder(a);
 
     const std::string inB = S(Q(a / "B")) + S(Sep());
@@ -170,8 +170,8 @@ TEST_P(SystemMounts, AreToldByTheirFileSystemType)
 {
     const SystemFolders folders = SystemFolders::Parse(GetParam().table);
     std::set<std::string> got;
-    for (const QString& point : folders.mountPoints())
-        got.insert(S(point));
+    for (const std::string& point : folders.mountPoints())
+        got.insert(point);
     EXPECT_EQ(got, GetParam().system);
 }
 
@@ -219,7 +219,7 @@ TEST_F(AddDir, DoesNotEnterPseudoFileSystems)
                                                       "2 0 0:2 / " + point("S dir") + " rw - sysfs sysfs rw\n" +
                                                       "3 0 0:3 / " + point("T") + " rw - tmpfs tmpfs rw\n" +
                                                       "4 0 0:4 / " + point("O") + " rw - overlay overlay rw\n");
-    form->setMountTable(Q(data / "mountinfo"));
+    form->logic().setMountTable(PathToUtf8(data / "mountinfo"));
     OpenFolder(a);
     std::set<std::string> folders;
     dialog.onYield = [&] { folders.insert(Status()); };
@@ -237,8 +237,8 @@ TEST_F(AddDir, DoesNotEnterPseudoFileSystems)
 #ifdef __linux__
 TEST(SystemFoldersOfThisMachine, HoldTheProcessFileSystem)
 {
-    EXPECT_TRUE(SystemFolders::Read().contains(QStringLiteral("/proc/")));
-    EXPECT_FALSE(SystemFolders::Read().contains(QStringLiteral("/")));
+    EXPECT_TRUE(SystemFolders::Read().contains("/proc/"));
+    EXPECT_FALSE(SystemFolders::Read().contains("/"));
 }
 #endif
 
@@ -273,7 +273,7 @@ TEST_F(AddDir, ExitDuringTheSearchEndsItAtOnce)
     Touch(data / "A" / "B" / "b.bgl");
     OpenFolder(data / "A");
     dialog.onYield = [&] {
-        if (!form->ended())
+        if (!form->logic().ended())
             form->Command1->click();
     };
 

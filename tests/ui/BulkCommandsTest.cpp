@@ -32,19 +32,19 @@ protected:
 
 TEST_F(BulkCommandsTest, ClearButtonsAskThenClearAndConfirm)
 {
-    dialog.answers = {false};
+    dialog.answers = {{Question::ClearEntire, false}, {Question::ClearKeepIntersections, false}};
     form->Command9->click();
     EXPECT_EQ(names().size(), 3u) << "No to the warning changes nothing";
     EXPECT_TRUE(dialog.messages().empty());
 
-    dialog.answers = {true, true}; // warning, backup
+    dialog.answers = {{Question::ClearKeepIntersections, true}, {Question::Backup, true}};
     form->Command10->click();
     EXPECT_EQ(names(), std::vector<std::string>{"FIX"});
     EXPECT_EQ(dialog.messages(), std::vector<std::string>{kClearDoneMessage});
     EXPECT_TRUE(std::filesystem::exists(program.path() / "kvfdb.bak"));
     EXPECT_FALSE(dialog.busy);
 
-    dialog.answers = {true, false};
+    dialog.answers = {{Question::ClearEntire, true}, {Question::Backup, false}};
     form->Command9->click();
     EXPECT_TRUE(names().empty());
 }
@@ -71,7 +71,7 @@ TEST_F(BulkCommandsTest, AddToDatabaseImportsFromTheWinePrefixFolder)
     const std::string previous = saved ? saved : "";
     ::setenv("WINEPREFIX", prefix.c_str(), 1);
 
-    dialog.answers = {true, false}; // warning, backup
+    dialog.answers = {{Question::ImportFmc, true}, {Question::Backup, false}};
     form->Command11->click();
 
     if (saved)

@@ -126,7 +126,7 @@ TEST_F(ListCommands, AddRemoveAndClearWriteTheCountMessage)
     // With nothing selected a double-click on List1 does nothing.
     form->List1->clearSelection();
     form->Label3->setText(QStringLiteral("unchanged"));
-    form->List1_DblClick();
+    form->logic().List1_DblClick();
     EXPECT_EQ(form->List1->count(), 4);
     EXPECT_EQ(Status(), "unchanged");
 
@@ -136,9 +136,9 @@ TEST_F(ListCommands, AddRemoveAndClearWriteTheCountMessage)
 
     // Removing the last entry.
     form->File1->setCurrentRow(0);
-    form->File1_DblClick();
+    form->logic().File1_DblClick();
     form->List1->setCurrentRow(0);
-    form->List1_DblClick();
+    form->logic().List1_DblClick();
     EXPECT_EQ(form->List1->count(), 0);
     EXPECT_EQ(Status(), "0 file(s) added to list.");
     EXPECT_TRUE(dialog.log.empty());
@@ -149,10 +149,7 @@ TEST_F(ListCommands, AddFileStopsAtTheListLimit)
     Touch(data / "a.bgl");
     Touch(data / "b.bgl");
     OpenFolder(data.path());
-    QStringList filler;
-    for (size_t i = 0; i + 1 < kMaxListEntries; ++i)
-        filler << QStringLiteral("x");
-    form->List1->addItems(filler);
+    AddEntries(std::vector<std::string>(kMaxListEntries - 1, "x"));
     form->File1->selectAll();
 
     form->Command3->click();

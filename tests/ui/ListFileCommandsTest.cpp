@@ -26,8 +26,7 @@ class ListFileRoundTrip : public UiTest, public ::testing::WithParamInterface<Ro
 TEST_P(ListFileRoundTrip, SavesByteForByteAndLoadsTheSameEntries)
 {
     const RoundTrip& c = GetParam();
-    for (const auto& e : c.entries)
-        form->List1->addItem(QString::fromStdString(e));
+    AddEntries(c.entries);
     form->Label3->setText(QStringLiteral("as before"));
     const fs::path file = data / "list.lst";
     WriteBytes(file, "old content that must go");
@@ -75,7 +74,7 @@ TEST_P(LoadRules, ReplacesTheListWithTheLinesAsTheyStand)
 {
     const LoadCase& c = GetParam();
     for (int i = 0; i < 10; ++i)
-        form->List1->addItem(QStringLiteral("old %1").arg(i));
+        AddEntries({"old " + std::to_string(i)});
     const fs::path file = data / "in.lst";
     WriteBytes(file, c.bytes);
     dialog.fileNames = {PathToUtf8(file)};
@@ -125,7 +124,7 @@ using ListFileDialogs = UiTest;
 
 TEST_F(ListFileDialogs, CancelAndUnreadableFilesEndQuietly)
 {
-    form->List1->addItem(QStringLiteral("kept.bgl"));
+    AddEntries({"kept.bgl"});
     form->Label3->setText(QStringLiteral("status"));
 
     // Save cancelled: nothing written, nothing changed.
@@ -140,7 +139,7 @@ TEST_F(ListFileDialogs, CancelAndUnreadableFilesEndQuietly)
     // A file that cannot be read, and a save into a missing folder.
     dialog.fileNames = {PathToUtf8(data / "missing.lst"), PathToUtf8(data / "no" / "such.lst")};
     form->Command5->click();
-    form->List1->addItem(QStringLiteral("x"));
+    AddEntries({"x"});
     form->Command4->click();
     EXPECT_EQ(Status(), "status");
     EXPECT_FALSE(fs::exists(data / "no"));

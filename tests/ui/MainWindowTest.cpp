@@ -33,15 +33,15 @@ TEST_P(StartupCheck, OpensOnlyBesideTheHostDatabaseAndKeepsTheNameFound)
         Touch(program / f);
     for (const auto& d : c.folders)
         fs::create_directories(program / d);
-    ScriptedWindowDialog dialog;
+    ScriptedQtConversation dialog;
     Form1 form(dialog, program.path());
 
-    const bool opened = form.Form_Load();
+    const bool opened = form.logic().Form_Load();
 
     if (c.expected) {
         EXPECT_TRUE(opened);
         EXPECT_TRUE(dialog.log.empty());
-        EXPECT_EQ(form.hostDatabasePath(), program / c.expected);
+        EXPECT_EQ(form.logic().hostDatabasePath(), program / c.expected);
     } else {
         EXPECT_FALSE(opened);
         EXPECT_EQ(dialog.log, std::vector<std::string>{std::string("message:") + kStartupMessage});
@@ -174,13 +174,13 @@ TEST_F(MainWindow, OpensWithTheLayoutCaptionsAndStartState)
 
 TEST_F(MainWindow, ExitAndClosingEndTheProgramWithoutAQuestion)
 {
-    form->List1->addItem(QStringLiteral("unsaved.bgl"));
+    AddEntries({"unsaved.bgl"});
     form->Command1->click();
     EXPECT_EQ(endings, 1);
-    EXPECT_TRUE(form->ended());
+    EXPECT_TRUE(form->logic().ended());
 
     // A second window, closed with its close box.
-    ScriptedWindowDialog other;
+    ScriptedQtConversation other;
     Form1 second(other, program.path());
     int secondEnded = 0;
     second.setEndAction([&] { ++secondEnded; });
@@ -193,7 +193,7 @@ TEST_F(MainWindow, ExitAndClosingEndTheProgramWithoutAQuestion)
 
 TEST_F(MainWindow, ProgressWindowLayoutAndStartState)
 {
-    Form2 p(*form, dialog, form.get());
+    Form2 p(form->logic(), dialog, form.get());
     EXPECT_EQ(S(p.windowTitle()), "Pilvane");
     EXPECT_EQ(p.minimumSize(), QSize(486, 182));
     EXPECT_EQ(p.maximumSize(), QSize(486, 182));

@@ -33,8 +33,8 @@ protected:
         pilvane::test::MakeHostDb(program.path() / "KVFDB.MDB");
         form = std::make_unique<Form1>(dialog, program.path());
         form->setEndAction([this] { ++endings; });
-        ASSERT_TRUE(form->Form_Load());
-        ASSERT_EQ(form->hostDatabasePath(), program / "KVFDB.MDB");
+        ASSERT_TRUE(form->logic().Form_Load());
+        ASSERT_EQ(form->logic().hostDatabasePath(), program / "KVFDB.MDB");
 
         dialog.onMessage = [this](const std::string& text) {
             Form2* p = form->progressWindow();
@@ -68,9 +68,8 @@ protected:
 
     void SetList(const std::vector<std::string>& entries)
     {
-        form->List1->clear();
-        for (const auto& e : entries)
-            form->List1->addItem(QString::fromStdString(e));
+        form->logic().Command6_Click();
+        AddEntries(entries);
     }
 
     // Scan, and press Exit as soon as it can be pressed.
@@ -144,8 +143,8 @@ TEST_F(ScanCommand, ScansTheListShowsCountersAndStartsAfreshEachTime)
     EXPECT_EQ(done.status, kScanCompleteStatus);
     EXPECT_EQ(done.fileName, "");
     EXPECT_EQ(done.boxes, (std::array<std::string, 6>{"2", "1", "1", "1", "0", "0"}));
-    EXPECT_EQ(form->Counters, (ScanCounters{2, 1, 1, 1, 0, 0}));
-    EXPECT_EQ(form->ScanFileTotal, 3);
+    EXPECT_EQ(form->logic().Counters, (ScanCounters{2, 1, 1, 1, 0, 0}));
+    EXPECT_EQ(form->logic().ScanFileTotal, 3);
     EXPECT_EQ(pilvane::test::CountRows(program / "KVFDB.MDB"), 4);
     EXPECT_EQ(statuses.front(), kScanningStatus);
     EXPECT_NE(std::find(statuses.begin(), statuses.end(), "0 of 3 files scanned."), statuses.end());
@@ -161,7 +160,7 @@ TEST_F(ScanCommand, ScansTheListShowsCountersAndStartsAfreshEachTime)
     Scan();
     ASSERT_EQ(Messages(), std::vector<std::string>{kScanCompleteMessage});
     EXPECT_EQ(seen.back().boxes, (std::array<std::string, 6>{"0", "0", "1", "1", "1", "1"}));
-    EXPECT_EQ(form->ScanFileTotal, 2);
+    EXPECT_EQ(form->logic().ScanFileTotal, 2);
     EXPECT_NE(std::find(statuses.begin(), statuses.end(), "0 of 2 files scanned."), statuses.end());
     EXPECT_EQ(pilvane::test::CountRows(program / "KVFDB.MDB"), 5);
 }

@@ -2,10 +2,9 @@
 #pragma once
 
 #include "Browser.h"
-#include "FolderReader.h"
 #include "Form1.h"
 #include "Form2.h"
-#include "ScriptedWindowDialog.h"
+#include "ScriptedQtConversation.h"
 #include "Platform.h"
 #include "ListFile.h"
 #include "TestSupport.h"
@@ -25,11 +24,13 @@
 
 namespace pilvane::ui::test {
 
+using namespace pilvane::forms;
+
 using pilvane::test::TempDir;
 
 inline QString Q(const std::filesystem::path& p)
 {
-    return FromPath(p);
+    return QString::fromStdString(PathToUtf8(p));
 }
 
 inline std::string S(const QString& s)
@@ -39,7 +40,7 @@ inline std::string S(const QString& s)
 
 inline std::vector<std::string> Entries(const Form1& form)
 {
-    return form.listEntries();
+    return form.logic().listEntries();
 }
 
 inline void Touch(const std::filesystem::path& path, const std::string& bytes = "x")
@@ -56,7 +57,7 @@ protected:
         pilvane::test::MakeHostDb(program.path() / "kvfdb.mdb");
         form = std::make_unique<Form1>(dialog, program.path());
         form->setEndAction([this] { ++endings; });
-        ASSERT_TRUE(form->Form_Load());
+        ASSERT_TRUE(form->logic().Form_Load());
     }
 
     // Opens a folder in Dir1 as a double-click would.
@@ -67,11 +68,28 @@ protected:
     }
 
     QString Sep() const { return QString(Separator()); }
+    // Entries appended to the list through a list file, leaving the status
+    // line and the log as they were.
+    void AddEntries(const std::vector<std::string>& entries)
+    {
+        std::vector<std::string> all = Entries(*form);
+        all.insert(all.end(), entries.begin(), entries.end());
+        std::string error;
+        const std::filesystem::path file = seeds / "seed.lst";
+        ASSERT_TRUE(WriteListFile(file, all, error)) << error;
+        const QString status = form->Label3->text();
+        const size_t logged = dialog.log.size();
+        dialog.fileNames.push_front(PathToUtf8(file));
+        form->logic().Command5_Click();
+        dialog.log.resize(logged);
+        form->Label3->setText(status);
+    }
     std::string Status() const { return S(form->Label3->text()); }
 
     TempDir program;
     TempDir data;
-    ScriptedWindowDialog dialog;
+    TempDir seeds;
+    ScriptedQtConversation dialog;
     std::unique_ptr<Form1> form;
     int endings = 0;
 };

@@ -30,7 +30,7 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        progress = std::make_unique<Form2>(*form, dialog, form.get());
+        progress = std::make_unique<Form2>(form->logic(), dialog, form.get());
         progress->Timer1->stop();
     }
 
@@ -126,7 +126,7 @@ TEST_F(WindowUse, EnterAndReturnPressTheFocusedButton)
     // The progress window's Exit takes the focus when the run has ended.
     Form2& p = *progress;
     p.show();
-    p.setExitEnabled(true);
+    p.runEnded();
     EXPECT_EQ(p.focusWidget(), p.Command1);
     PressKey(p.Command1, Qt::Key_Return);
     EXPECT_FALSE(p.isVisible());

@@ -1,4 +1,4 @@
-#include "QtDialog.h"
+#include "QtConversation.h"
 
 #include "Widgets.h"
 
@@ -44,22 +44,24 @@ std::optional<std::string> chosen(const QString& name)
 
 } // namespace
 
-QtDialog::~QtDialog()
+QtConversation::~QtConversation()
 {
     setBusy(false);
 }
 
-void QtDialog::message(const std::string& text)
+void QtConversation::message(const std::string& text)
 {
+    flushProgress();
     showBox(text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
-bool QtDialog::question(const std::string& text)
+bool QtConversation::question(Question, const std::string& text)
 {
+    flushProgress();
     return showBox(text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
 }
 
-void QtDialog::setBusy(bool busy)
+void QtConversation::setBusy(bool busy)
 {
     if (busy == busy_)
         return;
@@ -70,19 +72,54 @@ void QtDialog::setBusy(bool busy)
         QApplication::restoreOverrideCursor();
 }
 
-void QtDialog::yield()
+void QtConversation::yield()
 {
+    flushProgressIfDue();
     YieldToEventLoop();
 }
 
-std::optional<std::string> QtDialog::openFileName(const std::string& filter)
+void QtConversation::flushProgress()
 {
-    return chosen(QFileDialog::getOpenFileName(ownerWindow(), QString(), QString(), QString::fromStdString(filter)));
+    if (progress_)
+        progress_->flush();
 }
 
-std::optional<std::string> QtDialog::saveFileName(const std::string& filter)
+void QtConversation::flushProgressIfDue()
 {
-    return chosen(QFileDialog::getSaveFileName(ownerWindow(), QString(), QString(), QString::fromStdString(filter)));
+    // The window is only seen when the event loop paints it.
+    if (progress_ && EventLoopTurnDue())
+        progress_->flush();
+}
+
+void QtConversation::showFileName(const std::string& text)
+{
+    if (progress_)
+        progress_->setFileName(text);
+}
+
+void QtConversation::showStatus(const std::string& text)
+{
+    if (progress_)
+        progress_->setStatus(text);
+}
+
+void QtConversation::showCounter(CounterBox box, const std::string& text)
+{
+    if (progress_)
+        progress_->setCounter(box, text);
+}
+
+void QtConversation::runEnded()
+{
+    if (progress_)
+        progress_->runEnded();
+}
+
+std::optional<std::string> QtConversation::chooseFile(FileChoice kind, const std::string& filter)
+{
+    const QString qtFilter = QString::fromStdString(filter);
+    return chosen(kind == FileChoice::Open ? QFileDialog::getOpenFileName(ownerWindow(), QString(), QString(), qtFilter)
+                                           : QFileDialog::getSaveFileName(ownerWindow(), QString(), QString(), qtFilter));
 }
 
 } // namespace pilvane::ui

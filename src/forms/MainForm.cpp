@@ -1,0 +1,338 @@
+#include "MainForm.h"
+
+#include "ClearTable.h"
+#include "FmcImport.h"
+#include "ListFile.h"
+#include "Platform.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace pilvane::forms {
+
+namespace fs = std::filesystem;
+
+std::optional<fs::path> FindHostDatabase(const fs::path& folder)
+{
+    static const std::string wanted = "kvfdb.mdb";
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != wanted.size())
+            continue;
+        const bool same = std::equal(name.begin(), name.end(), wanted.begin(), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == b;
+        });
+        std::error_code typeError;
+        if (same && it->is_regular_file(typeError))
+            found.push_back(it->path());
+    }
+    if (found.empty())
+        return std::nullopt;
+    std::sort(found.begin(), found.end());
+    for (const fs::path& p : found)
+        if (p.filename() == wanted)
+            return p;
+    return found.front();
+}
+
+MainForm::MainForm(MainView& view, Conversation& ui, fs::path programFolder)
+    : view_(view), ui_(ui), programFolder_(std::move(programFolder)), hostDb_(HostDatabasePath(programFolder_))
+{
+}
+
+bool MainForm::Form_Load()
+{
+    const auto found = FindHostDatabase(programFolder_);
+    if (!found) {
+        ui_.message(kStartupMessage);
+        return false;
+    }
+    hostDb_ = *found;
+    return true;
+}
+
+void MainForm::EndProgram()
+{
+    if (ending_)
+        return;
+    ending_ = true;
+    view_.endProgram();
+}
+
+void MainForm::Form_Unload()
+{
+    EndProgram();
+}
+
+ScanRequest MainForm::scanRequest() const
+{
+    ScanRequest request;
+    request.files = entries_;
+    request.fileTotal = ScanFileTotal;
+    request.filters = {ExcludeFilter1, ExcludeFilter2};
+    request.databasePath = hostDb_;
+    request.programFolder = programFolder_;
+    return request;
+}
+
+bool MainForm::appendEntry(std::string entry)
+{
+    if (entries_.size() >= kMaxListEntries)
+        return false;
+    entries_.push_back(std::move(entry));
+    return true;
+}
+
+void MainForm::showPending()
+{
+    if (shown_ < entries_.size()) {
+        view_.appendListEntries(std::vector<std::string>(entries_.begin() + static_cast<std::ptrdiff_t>(shown_),
+                                                         entries_.end()));
+        shown_ = entries_.size();
+    }
+    shownAt_ = Now();
+}
+
+void MainForm::clearList()
+{
+    entries_.clear();
+    shown_ = 0;
+    view_.clearList();
+}
+
+void MainForm::writeCountMessage()
+{
+    showPending();
+    view_.setStatusText(std::to_string(entries_.size()) + kCountSuffix);
+}
+
+// ---- Exit and Scan ----------------------------------------------------------
+
+void MainForm::Command1_Click()
+{
+    EndProgram();
+}
+
+void MainForm::Command2_Click()
+{
+    showPending();
+    if (entries_.empty()) {
+        ui_.message(kNoFilesMessage);
+        return;
+    }
+    Counters = ScanCounters{};
+    ScanFileTotal = static_cast<int16_t>(entries_.size());
+    ExcludeFilter1 = view_.excludeText1();
+    ExcludeFilter2 = view_.excludeText2();
+    view_.showProgressWindow();
+}
+
+// ---- the browser -----------------------------------------------------------
+
+void MainForm::Drive1_Change()
+{
+    const std::string drive = view_.drive();
+    const auto remembered = driveFolders_.find(drive);
+    std::string error;
+    if (remembered != driveFolders_.end() && view_.openFolder(remembered->second, drive, error))
+        return;
+    if (view_.openFolder(drive, drive, error))
+        return;
+    ui_.message("The drive " + drive + " cannot be read (" + error + ").");
+    view_.revertDrive();
+}
+
+void MainForm::Dir1_Change()
+{
+    driveFolders_[view_.drive()] = view_.folder();
+    std::string error;
+    if (!view_.showFiles(view_.folder(), error))
+        FolderUnreadable(view_.folder(), error);
+}
+
+void MainForm::FolderUnreadable(const std::string& path, const std::string& reason)
+{
+    ui_.message("The folder " + path + " cannot be read (" + reason + ").");
+}
+
+// ---- building the list -------------------------------------------------------
+
+void MainForm::Command3_Click()
+{
+    // Dir1 gives a root with its separator, so root entries get two in a row.
+    const std::string folder = view_.folder() + kSeparator;
+    for (const std::string& name : view_.selectedFiles())
+        if (!appendEntry(folder + name))
+            break;
+    writeCountMessage();
+}
+
+void MainForm::File1_DblClick()
+{
+    const std::optional<std::string> name = view_.currentFile();
+    if (!name)
+        return;
+    appendEntry(view_.folder() + kSeparator + *name);
+    writeCountMessage();
+}
+
+void MainForm::List1_DblClick()
+{
+    showPending();
+    const std::optional<size_t> row = view_.selectedListEntry();
+    if (!row || *row >= entries_.size())
+        return;
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(*row));
+    shown_ = entries_.size();
+    view_.removeListEntry(*row);
+    writeCountMessage();
+}
+
+void MainForm::Command6_Click()
+{
+    clearList();
+    view_.setStatusText("");
+}
+
+void MainForm::searchEnded()
+{
+    // Disabling the focused Cancel would hand the focus on in tab order, to
+    // "Entire Database"; a stray Space must not land there.
+    const bool cancelHadFocus = view_.controlHasFocus(Control::Cancel);
+    view_.enableControl(Control::Cancel, false);
+    view_.enableControl(Control::AddDir, true);
+    if (cancelHadFocus)
+        view_.focusControl(Control::AddDir);
+}
+
+void MainForm::Command7_Click()
+{
+    view_.enableControl(Control::Cancel, true);
+    view_.enableControl(Control::AddDir, false);
+    const auto outer = search_;
+    search_ = std::make_shared<SearchRun>();
+    search_->system = SystemFolders::Read(mountTable_);
+    FilesSearch(view_.folder(), kBglPattern);
+    search_ = outer;
+    if (ending_)
+        return;
+    writeCountMessage();
+    searchEnded();
+}
+
+void MainForm::Command8_Click()
+{
+    if (search_)
+        search_->canceled = true;
+    searchEnded();
+    ui_.message(kAddDirCanceled);
+    clearList();
+    view_.setStatusText("");
+}
+
+void MainForm::FilesSearch(std::string FolderPath, const std::string& FilePattern)
+{
+    const std::shared_ptr<SearchRun> run = search_;
+    if (!FolderPath.ends_with(kSeparator))
+        FolderPath += kSeparator;
+    view_.setStatusText(FolderPath);
+    ui_.yield();
+    if (ending_)
+        return;
+
+    std::vector<std::string> subFolders;
+    std::vector<std::string> files;
+    const NamePattern pattern(FilePattern);
+    bool failed = false;
+    std::string error;
+    FolderReader reader;
+    if (reader.open(FolderPath, error)) {
+        FolderEntry entry;
+        while (reader.next(entry, error)) {
+            // The kernel's own trees are system folders: listing them fails
+            // by the hundred and finds no scenery.
+            if (entry.hidden || (entry.folder && run && run->system.contains(FolderPath + entry.name)))
+                continue;
+            ui_.yield();
+            if (ending_)
+                return;
+            // Linked folders are not entered: a link back up the tree would
+            // never end.
+            if (entry.folder && !entry.link) {
+                if (subFolders.size() >= static_cast<size_t>(kMaxSubFolders)) {
+                    failed = true;
+                    break;
+                }
+                subFolders.push_back(FolderPath + entry.name + kSeparator);
+            } else if (entry.file && pattern.matches(entry.name)) {
+                files.push_back(std::move(entry.name));
+            }
+        }
+    }
+    failed = failed || !error.empty();
+    if (!failed)
+        for (const std::string& name : files)
+            if (!appendEntry(FolderPath + name)) {
+                failed = true;
+                break;
+            }
+    if (failed || Now() - shownAt_ >= std::chrono::milliseconds(100))
+        showPending();
+    if (failed) {
+        // A Cancel clicked after the last box has been let in by the turn at
+        // the top of this folder: no more boxes then.
+        if (!(run && run->canceled))
+            ui_.message(kAddFileError);
+        return;
+    }
+    for (const std::string& sub : subFolders) {
+        if (ending_ || (run && run->canceled))
+            break;
+        FilesSearch(sub, FilePattern);
+    }
+}
+
+// ---- list files --------------------------------------------------------------
+
+void MainForm::Command4_Click()
+{
+    const auto name = ui_.chooseFile(FileChoice::Save, kListFileFilter);
+    if (!name)
+        return;
+    std::string error;
+    WriteListFile(PathFromUtf8(*name), entries_, error); // failures end the command quietly
+}
+
+void MainForm::Command5_Click()
+{
+    clearList();
+    const auto name = ui_.chooseFile(FileChoice::Open, kListFileFilter);
+    if (!name)
+        return;
+    ListFileResult read = ReadListFile(PathFromUtf8(*name));
+    entries_ = std::move(read.entries);
+    showPending();
+    if (read.ok)
+        view_.setStatusText(std::to_string(entries_.size()) + kLoadedSuffix);
+}
+
+// ---- database commands ---------------------------------------------------------
+
+void MainForm::Command9_Click()
+{
+    ClearNavaidTable(ui_, hostDb_, ClearMode::Entire);
+}
+
+void MainForm::Command10_Click()
+{
+    ClearNavaidTable(ui_, hostDb_, ClearMode::KeepIntersections);
+}
+
+void MainForm::Command11_Click()
+{
+    ImportFmcData(ui_, hostDb_);
+}
+
+} // namespace pilvane::forms
