@@ -29,7 +29,6 @@ public:
     void showDriveOf(const QString& path);
     // Back to the drive that was shown before the last change.
     void revert();
-    QString previousDrive() const { return previous_; }
 
 signals:
     void driveChanged();
@@ -45,7 +44,6 @@ public:
     explicit FolderList(QWidget* parent = nullptr);
 
     QString path() const { return path_; }
-    QString root() const { return root_; }
     // Opens path below root (the drive); false, with the reason, when the
     // folder cannot be read; the list then stays as it was.
     bool setPath(const QString& path, const QString& root, QString& error);
@@ -71,7 +69,6 @@ public:
     explicit FileList(QWidget* parent = nullptr);
 
     void setPattern(const QString& pattern) { pattern_ = pattern; }
-    QString folder() const { return folder_; }
     // Lists folder's plain files that match the pattern; false, with the
     // reason, when the folder cannot be read (the list is then empty).
     bool setFolder(const QString& folder, QString& error);

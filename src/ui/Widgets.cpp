@@ -1,5 +1,7 @@
 #include "Widgets.h"
 
+#include "Clock.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -250,7 +252,6 @@ QGroupBox* MakeFrame(QWidget* parent, const char* caption, const QRect& geometry
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 std::chrono::microseconds g_interval = std::chrono::milliseconds(5);
 Clock::time_point g_lastTurn;
 
@@ -258,7 +259,7 @@ Clock::time_point g_lastTurn;
 
 bool EventLoopTurnDue()
 {
-    return g_interval.count() == 0 || Clock::now() - g_lastTurn >= g_interval;
+    return g_interval.count() == 0 || Now() - g_lastTurn >= g_interval;
 }
 
 void YieldToEventLoop()
@@ -266,7 +267,7 @@ void YieldToEventLoop()
     if (!EventLoopTurnDue())
         return;
     QCoreApplication::processEvents();
-    g_lastTurn = Clock::now();
+    g_lastTurn = Now();
 }
 
 void SetEventLoopInterval(std::chrono::microseconds interval)
