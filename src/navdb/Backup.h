@@ -3,6 +3,7 @@
 #pragma once
 
 #include "HostDb.h"
+#include "HostPaths.h"
 #include "Platform.h"
 #include "UserDialog.h"
 

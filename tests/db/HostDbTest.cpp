@@ -3,7 +3,6 @@
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <functional>
 #include <memory>
@@ -21,7 +20,7 @@ TEST(HostDb, OpenRefusesMissingFileAndNeverCreatesIt)
         Database::open(path);
         FAIL() << "opened a missing database";
     } catch (const DbError& e) {
-        EXPECT_EQ(e.code(), SQLITE_CANTOPEN);
+        EXPECT_EQ(e.kind(), DbErrorKind::CannotOpen);
     }
     EXPECT_FALSE(std::filesystem::exists(path));
 }
@@ -35,7 +34,7 @@ TEST(HostDb, OpenRefusesFileThatIsNotADatabase)
         Database::open(path);
         FAIL() << "opened a file that is not a database";
     } catch (const DbError& e) {
-        EXPECT_EQ(e.code(), SQLITE_NOTADB);
+        EXPECT_EQ(e.kind(), DbErrorKind::NotADatabase);
     }
     EXPECT_EQ(test::ReadBytes(path).size(), 2015u) << "the file must be left as it was";
 }
@@ -59,14 +58,13 @@ TEST(HostDb, DuplicateKeyIsToldApartFromOtherRefusals)
         add("ALPHA");
         FAIL();
     } catch (const DbError& e) {
-        EXPECT_TRUE(e.isDuplicateKey());
+        EXPECT_EQ(e.kind(), DbErrorKind::DuplicateKey);
     }
     try {
         add("BAD");
         FAIL();
     } catch (const DbError& e) {
-        EXPECT_EQ(e.code(), SQLITE_CONSTRAINT);
-        EXPECT_FALSE(e.isDuplicateKey());
+        EXPECT_EQ(e.kind(), DbErrorKind::Other);
     }
     // The statement stays usable after refusals.
     add("BRAVO");
@@ -114,25 +112,26 @@ TEST(HostDb, FailuresAreDescribedByTheirCause)
     const auto path = test::MakeHostDb(dir / "kvfdb.mdb");
     struct Case {
         const char* what;
+        DbErrorKind kind;
         const char* says;
         std::function<void()> fail;
     };
     const Case cases[] = {
-        {"held by another connection", "another program is using the database",
+        {"held by another connection", DbErrorKind::Busy, "another program is using the database",
          [&] {
              Database holder = Database::open(path);
              holder.exec("BEGIN EXCLUSIVE");
              Database db = Database::open(path, std::make_shared<LockWaitBudget>());
              db.exec("DELETE FROM WPS");
          }},
-        {"no room left", "the disk is full",
+        {"no room left", DbErrorKind::Full, "the disk is full",
          [&] {
              Database db = Database::open(path);
              db.exec("PRAGMA max_page_count = 3");
              db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
                      "INSERT INTO WPS (Name, Type, Lat, Lon) SELECT 'ROW' || i, 'N', '0', '0' FROM n");
          }},
-        {"anything else", "no such column",
+        {"anything else", DbErrorKind::Other, "no such column",
          [&] {
              Database db = Database::open(path);
              db.exec("DELETE FROM WPS WHERE Colour = 1");
@@ -144,6 +143,7 @@ TEST(HostDb, FailuresAreDescribedByTheirCause)
             c.fail();
             ADD_FAILURE() << "did not fail";
         } catch (const DbError& e) {
+            EXPECT_EQ(e.kind(), c.kind);
             const std::string text = DescribeDbError(e);
             EXPECT_NE(text.find(c.says), std::string::npos) << text;
             EXPECT_NE(text.find(e.what()), std::string::npos) << "the engine's own text stays";
