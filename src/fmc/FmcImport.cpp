@@ -53,10 +53,6 @@ void readDataFile(const fs::path& path, FmcReplaceResult& result, Parse parse, A
     }
 }
 
-} // namespace
-
-namespace {
-
 WpsRow fmcRow(const FmcEntry& entry, std::string_view type)
 {
     WpsRow row;
