@@ -5,6 +5,7 @@
 #include "HostDb.h"
 #include "HostSchema.h"
 #include "ScriptedConversation.h"
+#include "WpsInserter.h"
 
 #include <algorithm>
 #include <chrono>
@@ -33,20 +34,20 @@ void makeTemplate(const fs::path& path, int rows)
 {
     Database db = Database::create(path);
     db.exec(kHostSchema);
-    Transaction t(db);
-    Statement st = db.prepare("INSERT INTO WPS (Name, \"Group\", Type, NS, WE, Lat, Lon, Frequency) "
-                              "VALUES (?, 'C:\\FS98\\SCENERY', ?, -1, 0, ?, ?, 113.5)");
-    const char types[] = {'A', 'N', 'V', 'W'};
-    for (int i = 0; i < rows; ++i) {
-        st.bind(1, "NAVAID NUMBER " + std::to_string(i));
-        st.bind(2, std::string(1, types[i % 4]));
-        st.bind(3, std::to_string(100000 + i % 900000));
-        st.bind(4, std::to_string(1000000 + i));
-        st.step();
-        st.reset();
+    {
+        Transaction t(db);
+        WpsInserter inserter(db);
+        const char* types[] = {"A", "N", "V", "W"};
+        WpsRow row{"", "C:\\FS98\\SCENERY", "", -1, 0, "", "", 113.5};
+        for (int i = 0; i < rows; ++i) {
+            row.Name = "NAVAID NUMBER " + std::to_string(i);
+            row.Type = types[i % 4];
+            row.Lat = std::to_string(100000 + i % 900000);
+            row.Lon = std::to_string(1000000 + i);
+            inserter.insert(row);
+        }
+        t.commit();
     }
-    t.commit();
-    st = Statement();
     db.close();
 }
 

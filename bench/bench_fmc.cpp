@@ -5,9 +5,10 @@
 #include "FmcImport.h"
 #include "HostDb.h"
 #include "HostSchema.h"
-#include "NavaidWriter.h"
 #include "Platform.h"
 #include "ScriptedConversation.h"
+#include "WpsInserter.h"
+#include "WpsRow.h"
 
 #include <sqlite3.h>
 
@@ -44,9 +45,6 @@ constexpr const char* kUsage =
     "  --lines N    lines over both files (default 200000; a fifth are airports)\n"
     "  --repeat K   runs of each timing; the best one counts (default 3)\n"
     "  --seed S     data seed (default 1)\n";
-
-constexpr const char* kInsertSql =
-    "INSERT INTO WPS (Name, \"Group\", Type, NS, WE, Lat, Lon, Frequency) VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
 
 struct Settings {
     long lines = 200000;
@@ -214,7 +212,7 @@ Timing InsertRun(const std::vector<Row>& rows, const fs::path& path, int cacheKi
         const std::string pragma = "PRAGMA cache_size = -" + std::to_string(cacheKiB);
         sqlite3_exec(db, pragma.c_str(), nullptr, nullptr, nullptr);
     }
-    if (sqlite3_prepare_v2(db, kInsertSql, -1, &stmt, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db, kWpsInsertSql, -1, &stmt, nullptr) != SQLITE_OK)
         return fail("prepare");
     if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail("begin");
@@ -341,7 +339,7 @@ int main(int argc, char** argv)
             if (!b.back().ok)
                 throw std::runtime_error("plain insert failed: " + b.back().error);
             hashB = TableHash(dbB);
-            bCache.push_back(InsertRun(rows, folder.fresh("b2"), 16 * 1024));
+            bCache.push_back(InsertRun(rows, folder.fresh("b2"), kWpsPageCacheKiB));
         }
 
         // Informational: replacing a full table, and the whole command with

@@ -12,6 +12,7 @@
 #include "ScriptedConversation.h"
 #include "SceneryGenerator.h"
 #include "Text.h"
+#include "WpsRow.h"
 
 #include <sqlite3.h>
 
@@ -61,9 +62,6 @@ constexpr const char* kUsage =
     "  --duplicates PERCENT   records repeating an earlier one (default 5)\n"
     "  --seed S               corpus seed (default 1)\n"
     "  --repeat K             runs of each timing; the best one counts (default 3)\n";
-
-constexpr const char* kInsertSql =
-    "INSERT INTO WPS (Name, \"Group\", Type, NS, WE, Lat, Lon, Frequency) VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
 
 struct Settings {
     fs::path corpus = "/tmp/pilvane-bench-corpus";
@@ -328,42 +326,20 @@ ChildScan ScanInChild(const fs::path& list, const fs::path& db)
 
 // ---- (b) the plain insert loop ---------------------------------------------
 
-// One row as the writer binds it.
-struct Row {
-    std::string name, group, lat, lon;
-    char type = 'N';
-    int64_t ns = 0, we = 0;
-    double frequency = 0; // bound as the integer 0 for airports
-};
-
-std::vector<Row> DecodeRows(const std::vector<std::string>& entries)
+// The rows exactly as the writer builds them.
+std::vector<WpsRow> DecodeRows(const std::vector<std::string>& entries)
 {
-    std::vector<Row> rows;
+    std::vector<WpsRow> rows;
+    const AirportExclusions noExclusions;
     for (const std::string& entry : entries) {
         RandomAccessFile file;
         std::string error;
         if (!file.open(PathFromUtf8(entry), error))
             throw std::runtime_error(entry + ": " + error);
+        const std::string group = WpsGroupText(entry);
         ReadBglFile(file, [&](NavaidEntry& e) {
-            std::string name = scenery::Trimmed(e.Name);
-            if (e.Kind == 'V') {
-                name += " (" + scenery::Trimmed(e.Ident) + ")";
-            } else if (e.Kind == 'A') {
-                if (!name.empty() && name.back() == '-')
-                    return;
-                if (name.size() > 24)
-                    name.resize(24);
-            }
-            Row r;
-            r.name = Cp1252ToUtf8(name);
-            r.group = Utf8Left(entry, 15);
-            r.type = e.Kind;
-            r.ns = e.Latitude < 0 ? 0 : -1;
-            r.we = e.Longitude < 0 ? -1 : 0;
-            r.lat = FormatCoordinate(std::fabs(static_cast<double>(e.Latitude)), 2);
-            r.lon = FormatCoordinate(std::fabs(static_cast<double>(e.Longitude)), 3);
-            r.frequency = e.Frequency;
-            rows.push_back(std::move(r));
+            if (std::optional<WpsRow> row = BuildWpsRow(e, group, noExclusions))
+                rows.push_back(std::move(*row));
         });
     }
     return rows;
@@ -377,7 +353,7 @@ struct InsertRunResult {
     IoCount io;
 };
 
-InsertRunResult InsertRows(const std::vector<Row>& rows, const fs::path& path)
+InsertRunResult InsertRows(const std::vector<WpsRow>& rows, const fs::path& path)
 {
     InsertRunResult r;
     const std::string name = PathToUtf8(path);
@@ -394,29 +370,29 @@ InsertRunResult InsertRows(const std::vector<Row>& rows, const fs::path& path)
     };
     if (sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         return fail("open");
-    if (sqlite3_prepare_v2(db, kInsertSql, -1, &stmt, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db, kWpsInsertSql, -1, &stmt, nullptr) != SQLITE_OK)
         return fail("prepare");
     if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail("begin");
-    for (const Row& row : rows) {
-        sqlite3_bind_text(stmt, 1, row.name.data(), static_cast<int>(row.name.size()), SQLITE_STATIC);
-        sqlite3_bind_text(stmt, 2, row.group.data(), static_cast<int>(row.group.size()), SQLITE_STATIC);
-        sqlite3_bind_text(stmt, 3, &row.type, 1, SQLITE_STATIC);
-        sqlite3_bind_int64(stmt, 4, row.ns);
-        sqlite3_bind_int64(stmt, 5, row.we);
-        sqlite3_bind_text(stmt, 6, row.lat.data(), static_cast<int>(row.lat.size()), SQLITE_STATIC);
-        sqlite3_bind_text(stmt, 7, row.lon.data(), static_cast<int>(row.lon.size()), SQLITE_STATIC);
-        if (row.type == 'A')
+    for (const WpsRow& row : rows) {
+        sqlite3_bind_text(stmt, 1, row.Name.data(), static_cast<int>(row.Name.size()), SQLITE_STATIC);
+        sqlite3_bind_text(stmt, 2, row.Group.data(), static_cast<int>(row.Group.size()), SQLITE_STATIC);
+        sqlite3_bind_text(stmt, 3, row.Type.data(), static_cast<int>(row.Type.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(stmt, 4, row.NS);
+        sqlite3_bind_int64(stmt, 5, row.WE);
+        sqlite3_bind_text(stmt, 6, row.Lat.data(), static_cast<int>(row.Lat.size()), SQLITE_STATIC);
+        sqlite3_bind_text(stmt, 7, row.Lon.data(), static_cast<int>(row.Lon.size()), SQLITE_STATIC);
+        if (row.Frequency == 0.0)
             sqlite3_bind_int64(stmt, 8, 0);
         else
-            sqlite3_bind_double(stmt, 8, row.frequency);
+            sqlite3_bind_double(stmt, 8, row.Frequency);
         const int rc = sqlite3_step(stmt);
         sqlite3_reset(stmt);
         const bool added = rc == SQLITE_DONE;
         if (!added && rc != SQLITE_CONSTRAINT)
             return fail("insert");
-        int32_t& counter = row.type == 'N' ? (added ? r.counters.NDB : r.counters.NDBD)
-                           : row.type == 'V' ? (added ? r.counters.VOR : r.counters.VORD)
+        int32_t& counter = row.Type == "N" ? (added ? r.counters.NDB : r.counters.NDBD)
+                           : row.Type == "V" ? (added ? r.counters.VOR : r.counters.VORD)
                                              : (added ? r.counters.APT : r.counters.APTD);
         ++counter;
     }
@@ -603,7 +579,7 @@ int Run(const Settings& s)
 
     // (a) and (b) take turns, so a slow spell of the machine hits both.
     std::fprintf(stderr, "Decoding the rows for (b) ...\n");
-    const std::vector<Row> rows = DecodeRows(list.entries);
+    const std::vector<WpsRow> rows = DecodeRows(list.entries);
     std::fprintf(stderr, "(a) and (b), %d times each ...\n", s.repeat);
     std::vector<ScanRunResult> scans;
     std::vector<InsertRunResult> inserts;

@@ -2,7 +2,7 @@
 #include "Backup.h"
 #include "CliCommon.h"
 #include "FmcImport.h"
-#include "NavaidWriter.h"
+#include "HostPaths.h"
 #include "Platform.h"
 
 #include <cstdio>

@@ -1,5 +1,6 @@
 // pilvane-cli scan: the scan run with a progress line on the terminal.
 #include "CliCommon.h"
+#include "HostPaths.h"
 #include "ListFile.h"
 #include "NavaidWriter.h"
 #include "Platform.h"

@@ -1,5 +1,7 @@
 #include "HostDb.h"
 
+#include "Platform.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -19,42 +21,48 @@ int onBusy(void* budget, int attempt)
     return static_cast<LockWaitBudget*>(budget)->wait(attempt) ? 1 : 0;
 }
 
+DbErrorKind kindOf(int rc, int extended)
+{
+    if (extended == SQLITE_CONSTRAINT_UNIQUE || extended == SQLITE_CONSTRAINT_PRIMARYKEY)
+        return DbErrorKind::DuplicateKey;
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return DbErrorKind::Busy;
+    case SQLITE_FULL: return DbErrorKind::Full;
+    case SQLITE_CANTOPEN: return DbErrorKind::CannotOpen;
+    case SQLITE_NOTADB: return DbErrorKind::NotADatabase;
+    case SQLITE_READONLY:
+    case SQLITE_PERM: return DbErrorKind::ReadOnly;
+    default: return DbErrorKind::Other;
+    }
+}
+
+DbError errorFrom(int rc, int extended, const std::string& what)
+{
+    return DbError(kindOf(rc, extended), extended, what);
+}
+
 [[noreturn]] void throwFrom(sqlite3* db, int rc, std::string_view context)
 {
     const int ext = db ? sqlite3_extended_errcode(db) : rc;
     std::string msg(context);
     msg += ": ";
     msg += db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    throw DbError(rc & 0xff, ext, msg);
+    throw errorFrom(rc, ext, msg);
 }
 
 } // namespace
 
-DbError::DbError(int code, int extendedCode, const std::string& what)
-    : std::runtime_error(what), code_(code), extendedCode_(extendedCode)
+DbError::DbError(DbErrorKind kind, int engineCode, const std::string& what)
+    : std::runtime_error(what), kind_(kind), engineCode_(engineCode)
 {
-}
-
-bool DbError::isDuplicateKey() const noexcept
-{
-    return extendedCode_ == SQLITE_CONSTRAINT_UNIQUE || extendedCode_ == SQLITE_CONSTRAINT_PRIMARYKEY;
-}
-
-bool DbError::isBusy() const noexcept
-{
-    return code_ == SQLITE_BUSY || code_ == SQLITE_LOCKED;
-}
-
-bool DbError::isDiskFull() const noexcept
-{
-    return code_ == SQLITE_FULL;
 }
 
 std::string DescribeDbError(const DbError& error)
 {
-    if (error.isBusy())
+    if (error.kind() == DbErrorKind::Busy)
         return std::string("another program is using the database; close it and try again (") + error.what() + ")";
-    if (error.isDiskFull())
+    if (error.kind() == DbErrorKind::Full)
         return std::string("the disk is full (") + error.what() + ")";
     return error.what();
 }
@@ -90,7 +98,7 @@ Database Database::openWith(const std::filesystem::path& path, int flags, std::s
     Database db(raw);
     if (rc != SQLITE_OK) {
         const std::string detail = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
-        throw DbError(rc & 0xff, rc, "cannot open " + path.string() + ": " + detail);
+        throw errorFrom(rc, rc, "cannot open " + path.string() + ": " + detail);
     }
     if (budget) {
         sqlite3_busy_handler(raw, &onBusy, budget.get());
@@ -171,6 +179,41 @@ void Database::setCacheSize(int kibibytes)
     exec(sql.c_str());
 }
 
+bool Database::isIntact()
+{
+    Statement check = prepare("PRAGMA integrity_check");
+    return check.step() && check.columnText(0) == "ok" && !check.step();
+}
+
+void Database::rebuildIndexes()
+{
+    exec("REINDEX");
+}
+
+void Database::compact()
+{
+    exec("VACUUM");
+}
+
+void Database::compactInto(const std::filesystem::path& file)
+{
+    Statement vacuum = prepare("VACUUM INTO ?");
+    vacuum.bind(1, PathToUtf8(file));
+    vacuum.step();
+}
+
+bool Database::usesWriteAheadLog()
+{
+    Statement mode = prepare("PRAGMA journal_mode");
+    return mode.step() && mode.columnText(0) == "wal";
+}
+
+void Database::rollbackQuietly() noexcept
+{
+    if (inTransaction())
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 void Database::close()
 {
     if (!db_)
@@ -222,11 +265,6 @@ void Statement::bind(int index, double value)
     check(sqlite3_bind_double(stmt_, index, value));
 }
 
-void Statement::bindNull(int index)
-{
-    check(sqlite3_bind_null(stmt_, index));
-}
-
 std::optional<DbError> Statement::tryExecute()
 {
     const int rc = sqlite3_step(stmt_);
@@ -234,7 +272,7 @@ std::optional<DbError> Statement::tryExecute()
         sqlite3_reset(stmt_);
         return std::nullopt;
     }
-    DbError error(rc & 0xff, sqlite3_extended_errcode(db_), sqlite3_errmsg(db_));
+    DbError error = errorFrom(rc, sqlite3_extended_errcode(db_), sqlite3_errmsg(db_));
     sqlite3_reset(stmt_);
     return error;
 }
@@ -250,7 +288,7 @@ bool Statement::step()
     const int ext = sqlite3_extended_errcode(db_);
     const std::string msg = sqlite3_errmsg(db_);
     sqlite3_reset(stmt_);
-    throw DbError(rc & 0xff, ext, msg);
+    throw errorFrom(rc, ext, msg);
 }
 
 void Statement::reset() noexcept
@@ -287,8 +325,8 @@ Transaction::Transaction(Database& db, Mode mode) : db_(db)
 Transaction::~Transaction()
 {
     // Never throws; a transaction the engine already ended needs no rollback.
-    if (active_ && db_.inTransaction())
-        sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    if (active_)
+        db_.rollbackQuietly();
 }
 
 void Transaction::commit()

@@ -1,4 +1,6 @@
-// Thin RAII layer over the SQLite C API: the host database engine.
+// Thin RAII layer over the host database engine (SQLite). Only this folder
+// knows the engine: callers see connections, statements, transactions and
+// the kinds of failure.
 #pragma once
 
 #include <chrono>
@@ -15,34 +17,35 @@ struct sqlite3_stmt;
 
 namespace pilvane {
 
-// A failure of the engine. Keeps SQLite's primary and extended codes so that
-// callers can tell the duplicate-key refusal from everything else.
+// What a failure of the engine means to its callers. The layer sorts the
+// engine's own codes into these; nothing outside it reads those codes.
+enum class DbErrorKind {
+    DuplicateKey, // the unique index refused the row
+    Busy,         // another connection holds a lock the engine waited for in vain
+    Full,         // the disk (or the engine's size limit) has no room for the change
+    CannotOpen,   // the file is missing or cannot be opened
+    NotADatabase, // the file is not a database of this engine
+    ReadOnly,     // the file or its folder cannot be written to
+    Other,
+};
+
+// A failure of the engine: its kind, and the engine's own code and text for
+// messages and logs.
 class DbError : public std::runtime_error {
 public:
-    DbError(int code, int extendedCode, const std::string& what);
+    DbError(DbErrorKind kind, int engineCode, const std::string& what);
 
-    int code() const noexcept { return code_; }
-    int extendedCode() const noexcept { return extendedCode_; }
-    // The unique-index refusal: the engine's "duplicate value" (Jet's 3022).
-    bool isDuplicateKey() const noexcept;
-    // Another connection holds a lock the engine waited for in vain.
-    bool isBusy() const noexcept;
-    // The disk (or the engine's size limit) has no room for the change.
-    bool isDiskFull() const noexcept;
+    DbErrorKind kind() const noexcept { return kind_; }
+    int engineCode() const noexcept { return engineCode_; }
 
 private:
-    int code_;
-    int extendedCode_;
+    DbErrorKind kind_;
+    int engineCode_;
 };
 
 // What a failure means to the user: another program holding the database
 // and a full disk are named as such; anything else is the engine's text.
 std::string DescribeDbError(const DbError& error);
-
-// The insert every writer of WPS prepares. Preparing it is also how a
-// command tells a usable WPS table from a foreign table of that name.
-inline constexpr const char* kWpsInsertSql =
-    "INSERT INTO WPS (Name, \"Group\", Type, NS, WE, Lat, Lon, Frequency) VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
 
 // How long a command waits, in all, for other programs' locks (5 seconds).
 // Tests shorten it so that a held database fails quickly.
@@ -93,10 +96,23 @@ public:
     // Closes the connection; throws if the engine refuses.
     void close();
 
-    sqlite3* handle() const noexcept { return db_; }
+    // Whether the engine finds the file sound.
+    bool isIntact();
+    // Rebuilds every index from the rows.
+    void rebuildIndexes();
+    // Rewrites the file where it lies, without the space deleted rows left,
+    // under the engine's exclusive lock and through its journal.
+    void compact();
+    // Writes a compacted copy to file, which must not exist.
+    void compactInto(const std::filesystem::path& file);
+    // True when changes go to a log beside the file first: the file alone
+    // is then not the whole database.
+    bool usesWriteAheadLog();
 
 private:
     explicit Database(sqlite3* db) : db_(db) {}
+    friend class Transaction;
+    void rollbackQuietly() noexcept;
     static Database openWith(const std::filesystem::path& path, int flags, std::shared_ptr<LockWaitBudget> budget);
     sqlite3* db_ = nullptr;
     std::shared_ptr<LockWaitBudget> budget_; // the engine's busy handler points into it
@@ -111,11 +127,10 @@ public:
     Statement& operator=(const Statement&) = delete;
     ~Statement();
 
-    // Binding indexes start at 1, as in SQLite.
+    // Binding indexes start at 1.
     void bind(int index, std::string_view text);
     void bind(int index, int64_t value);
     void bind(int index, double value);
-    void bindNull(int index);
 
     // Runs one step: true when a row is ready, false when done.
     bool step();

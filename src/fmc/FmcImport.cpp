@@ -1,9 +1,9 @@
 #include "FmcImport.h"
 
 #include "Backup.h"
-#include "NavaidWriter.h"
 #include "Platform.h"
 #include "Text.h"
+#include "WpsRow.h"
 
 #include <cmath>
 
@@ -12,10 +12,6 @@ namespace pilvane {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The page cache of the import's connection; the default one spills to disk
-// halfway through a large file.
-constexpr int kPageCacheKiB = 16 * 1024;
 
 std::string_view trimmedBlanks(std::string_view s)
 {
@@ -57,48 +53,54 @@ void readDataFile(const fs::path& path, FmcReplaceResult& result, Parse parse, A
     }
 }
 
+WpsRow fmcRow(const FmcEntry& entry, std::string_view type)
+{
+    WpsRow row;
+    row.Name = Cp1252ToUtf8(trimmedBlanks(entry.name));
+    row.Group = kFmcGroup;
+    row.Type = Cp1252ToUtf8(type);
+    row.NS = entry.latHemisphere == "S" ? 0 : -1;
+    row.WE = entry.lonHemisphere == "W" ? -1 : 0;
+    row.Lat = FormatCoordinate(std::fabs(entry.latitude), 2);
+    row.Lon = FormatCoordinate(std::fabs(entry.longitude), 3);
+    return row;
+}
+
 } // namespace
 
-FmcRowWriter::FmcRowWriter(Database& db) : db_(db), insert_(db.prepare(kWpsInsertSql))
+WpsRow FmcAirportRow(const FmcEntry& entry)
 {
-    // Bindings stay from row to row.
-    insert_.bind(2, std::string_view(kFmcGroup));
-    insert_.bind(8, std::string_view("0"));
+    return fmcRow(entry, "A");
 }
+
+WpsRow FmcNavaidRow(const FmcEntry& entry)
+{
+    return fmcRow(entry, entry.typeLetter == "I" ? std::string_view("W") : std::string_view(entry.typeLetter));
+}
+
+FmcRowWriter::FmcRowWriter(Database& db) : db_(db), inserter_(db) {}
 
 void FmcRowWriter::AddFmcAirport(const FmcEntry& entry)
 {
-    store(entry, "A");
+    store(FmcAirportRow(entry));
 }
 
 void FmcRowWriter::AddFmcNavaid(const FmcEntry& entry)
 {
-    store(entry, entry.typeLetter == "I" ? std::string_view("W") : std::string_view(entry.typeLetter));
+    store(FmcNavaidRow(entry));
 }
 
-void FmcRowWriter::store(const FmcEntry& entry, std::string_view type)
+void FmcRowWriter::store(const WpsRow& row)
 {
-    std::optional<DbError> refused;
-    try {
-        insert_.bind(1, Cp1252ToUtf8(trimmedBlanks(entry.name)));
-        insert_.bind(3, Cp1252ToUtf8(type));
-        insert_.bind(4, int64_t{entry.latHemisphere == "S" ? 0 : -1});
-        insert_.bind(5, int64_t{entry.lonHemisphere == "W" ? -1 : 0});
-        insert_.bind(6, FormatCoordinate(std::fabs(entry.latitude), 2));
-        insert_.bind(7, FormatCoordinate(std::fabs(entry.longitude), 3));
-        refused = insert_.tryExecute();
-    } catch (const DbError& e) {
-        insert_.reset();
-        refused = e;
-    }
-    if (!refused) {
+    const WpsInsertOutcome outcome = inserter_.insert(row);
+    if (outcome.result == WpsInsertResult::Added) {
         ++added_;
         return;
     }
     // Disk full and I/O errors can make the engine roll the whole
     // transaction back; the rows before are gone, so the import must end.
-    if (!db_.inTransaction())
-        throw FmcImportError("the database dropped the import: " + DescribeDbError(*refused));
+    if (outcome.result == WpsInsertResult::Failed && !db_.inTransaction())
+        throw FmcImportError("the database dropped the import: " + DescribeDbError(*outcome.error));
     ++refused_;
 }
 
@@ -110,7 +112,7 @@ FmcReplaceResult ReplaceWithFmcData(const std::filesystem::path& hostDb, const S
         if (folder.empty())
             throw FmcImportError("no Flight Simulator folder");
         Database db = Database::open(hostDb, std::move(budget));
-        db.setCacheSize(kPageCacheKiB);
+        db.setCacheSize(kWpsPageCacheKiB);
         {
             // One transaction for the deletion and every row: a failure
             // anywhere leaves the old table in place.

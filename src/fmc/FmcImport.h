@@ -7,6 +7,7 @@
 #include "FmcLine.h"
 #include "HostDb.h"
 #include "Conversation.h"
+#include "WpsInserter.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -34,6 +35,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The rows of WPS for one line of airdata.fmc (Type "A") and of
+// navdata.fmc (Type: the type letter, "I" written as "W").
+WpsRow FmcAirportRow(const FmcEntry& entry);
+WpsRow FmcNavaidRow(const FmcEntry& entry);
+
 // Adds FMC rows to WPS through an open database, inside the caller's
 // transaction. A row the table refuses (a duplicate key or any other
 // refusal of the row) is dropped quietly; FmcImportError is raised only when
@@ -50,10 +56,10 @@ public:
     int64_t refused() const { return refused_; }
 
 private:
-    void store(const FmcEntry& entry, std::string_view type);
+    void store(const WpsRow& row);
 
     Database& db_;
-    Statement insert_;
+    WpsInserter inserter_;
     int64_t added_ = 0;
     int64_t refused_ = 0;
 };

@@ -30,24 +30,14 @@ void refuseStaleWorkFile(const fs::path& workFile)
                             " exists (left from an earlier compaction); removing it allows the compaction.");
 }
 
-bool usesWriteAheadLog(Database& db)
-{
-    Statement mode = db.prepare("PRAGMA journal_mode");
-    return mode.step() && mode.columnText(0) == "wal";
-}
-
 // Checks the file and rebuilds its indexes if they are damaged. The
 // exclusive lock waits for other connections' transactions to end.
 void repair(Database& db)
 {
     Transaction lock(db, Transaction::Exclusive);
-    auto healthy = [&]() {
-        Statement check = db.prepare("PRAGMA integrity_check");
-        return check.step() && check.columnText(0) == "ok" && !check.step();
-    };
-    if (!healthy()) {
-        db.exec("REINDEX");
-        if (!healthy())
+    if (!db.isIntact()) {
+        db.rebuildIndexes();
+        if (!db.isIntact())
             throw StepFailed("the database is damaged beyond what rebuilding its indexes mends");
     }
     lock.commit();
@@ -60,7 +50,7 @@ void compactInPlace(const fs::path& hostDb, const std::shared_ptr<LockWaitBudget
     refuseStaleWorkFile(WorkFilePathFor(hostDb));
     // Rebuilt under the engine's exclusive lock and through its journal:
     // a crash leaves the old or the new content, never a mix.
-    db.exec("VACUUM");
+    db.compact();
     db.close();
 }
 
@@ -74,15 +64,11 @@ void compactThroughWorkFile(const fs::path& hostDb, const FileSteps& files,
     Database db = Database::open(target, budget);
     // Replacing the file under a write-ahead log would pair the new file
     // with the old log.
-    if (usesWriteAheadLog(db))
+    if (db.usesWriteAheadLog())
         throw StepFailed("the database uses a write-ahead log");
     repair(db);
     refuseStaleWorkFile(workFile);
-    {
-        Statement vacuum = db.prepare("VACUUM INTO ?");
-        vacuum.bind(1, PathToUtf8(workFile));
-        vacuum.step();
-    }
+    db.compactInto(workFile);
     db.close();
     // The database is never deleted first: the flushed work file, with the
     // old file's permissions, takes its place in one step.

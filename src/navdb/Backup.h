@@ -3,6 +3,7 @@
 #pragma once
 
 #include "HostDb.h"
+#include "HostPaths.h"
 #include "Platform.h"
 #include "Conversation.h"
 
@@ -42,7 +43,7 @@ enum class CompactRoute {
     // The engine rebuilds the file where it lies, under its own lock and
     // through its journal: other programs' connections stay valid, and the
     // file keeps its identity, so a link stays a link and owner and
-    // permissions stay as they were. The route for SQLite.
+    // permissions stay as they were. The default, for the engine in use.
     InPlace,
     // The engine writes a compacted copy to the work file, which then
     // replaces the database in one step: for engines that cannot compact a

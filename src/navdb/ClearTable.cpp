@@ -1,6 +1,7 @@
 #include "ClearTable.h"
 
 #include "HostDb.h"
+#include "WpsInserter.h"
 
 #include <memory>
 
@@ -27,9 +28,9 @@ CommandOutcome RunClearNavaidTable(Conversation& ui, const std::filesystem::path
         Database db = Database::open(hostDb, budget);
         try {
             // The table must take the rows the scan and the import write.
-            db.prepare(kWpsInsertSql);
+            WpsInserter probe(db);
         } catch (const DbError& e) {
-            throw DbError(e.code(), e.extendedCode(), std::string("the database has no usable WPS table: ") + e.what());
+            throw DbError(e.kind(), e.engineCode(), std::string("the database has no usable WPS table: ") + e.what());
         }
         // One statement in one transaction: all rows go, or none.
         Transaction transaction(db);

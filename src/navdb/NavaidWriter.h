@@ -2,21 +2,19 @@
 // decoded navaid to it.
 #pragma once
 
+#include "Clock.h"
 #include "Conversation.h"
 #include "HostDb.h"
 #include "NavaidEntry.h"
+#include "WpsInserter.h"
+#include "WpsRow.h"
 
-#include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace pilvane {
-
-// The host database beside the program.
-std::filesystem::path HostDatabasePath();
-std::filesystem::path HostDatabasePath(const std::filesystem::path& folder);
 
 enum class AddOutcome { Added = 0, Duplicate = 1, Failed = 2, Skipped = 3 };
 
@@ -26,16 +24,6 @@ struct ScanCounters {
     int64_t Sum() const { return int64_t{NDB} + VOR + APT + NDBD + VORD + APTD; }
     bool operator==(const ScanCounters&) const = default;
 };
-
-// The two exclude texts of the main window, as typed (UTF-8).
-struct ExcludeFilters {
-    std::string filter1;
-    std::string filter2;
-};
-
-// Degrees, minutes and seconds digits of a non-negative magnitude; the
-// degrees take at least degreeDigits digits.
-std::string FormatCoordinate(double magnitude, int degreeDigits);
 
 // Raised when the open transaction was lost: the rows since the last commit
 // are gone and the counters have been put back to match the table.
@@ -53,15 +41,13 @@ private:
 };
 
 // Adds entries to WPS inside one open transaction that is committed every
-// few seconds and on finish(); rows are never committed one by one.
+// two seconds (by Now()) and on finish(); rows are never committed one by one.
 class NavaidWriter {
 public:
     NavaidWriter(Database& db, ScanCounters& counters, Conversation& ui, const ExcludeFilters& filters);
-    ~NavaidWriter(); // rolls back what was not committed
+    ~NavaidWriter() = default; // the open transaction rolls back what was not committed
 
     AddOutcome AddNavaid(const NavaidEntry& entry);
-    // The engine's text for the last Failed outcome.
-    const std::string& lastError() const { return lastError_; }
 
     // Commits when the last commit is older than the interval.
     void checkpointIfDue();
@@ -79,12 +65,11 @@ private:
     Database& db_;
     ScanCounters& counters_;
     Conversation& ui_;
-    std::optional<std::string> filter1_, filter2_; // Windows-1252; nothing matches nothing
-    Statement insert_;
-    bool open_ = false;
+    AirportExclusions exclusions_;
+    std::optional<WpsInserter> inserter_;
+    std::optional<Transaction> transaction_; // the open one; none after finish() or a loss
     ScanCounters committed_;
-    std::chrono::steady_clock::time_point lastCommit_;
-    std::string lastError_;
+    Clock::time_point lastCommit_;
     std::string groupSource_, group_; // the Group text of the file being read
 };
 

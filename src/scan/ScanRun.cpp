@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <sqlite3.h>
 
 namespace pilvane {
 
@@ -15,17 +14,16 @@ namespace {
 // Why the database refused, in the user's words.
 std::string databaseReason(const DbError& e)
 {
-    if (e.isBusy())
-        return "Another program is using it; close that program and try again.";
-    if (e.isDiskFull())
-        return "The disk that holds it is full.";
-    switch (e.code()) {
-    case SQLITE_CANTOPEN: return "The file is missing or cannot be opened.";
-    case SQLITE_NOTADB: return "The file is not a database.";
-    case SQLITE_READONLY:
-    case SQLITE_PERM: return "It cannot be written to.";
-    default: return "It has no usable WPS table or is damaged.";
+    switch (e.kind()) {
+    case DbErrorKind::Busy: return "Another program is using it; close that program and try again.";
+    case DbErrorKind::Full: return "The disk that holds it is full.";
+    case DbErrorKind::CannotOpen: return "The file is missing or cannot be opened.";
+    case DbErrorKind::NotADatabase: return "The file is not a database.";
+    case DbErrorKind::ReadOnly: return "It cannot be written to.";
+    case DbErrorKind::DuplicateKey:
+    case DbErrorKind::Other: break;
     }
+    return "It has no usable WPS table or is damaged.";
 }
 
 std::string openFailureText(const std::filesystem::path& path, const DbError& e)
@@ -41,7 +39,7 @@ std::optional<std::string> writeFailureText(const std::filesystem::path& path, c
     const DbError* db = dynamic_cast<const DbError*>(&e);
     if (const auto* lost = dynamic_cast<const WriterError*>(&e); lost && lost->cause())
         db = &*lost->cause();
-    if (!db || !(db->isBusy() || db->isDiskFull()))
+    if (!db || !(db->kind() == DbErrorKind::Busy || db->kind() == DbErrorKind::Full))
         return std::nullopt;
     return "Could not write to the Corvath database " + ShortenForMessage(PathToUtf8(path)) + ". " +
            databaseReason(*db) + " Scan will be aborted.";
@@ -77,8 +75,9 @@ ScanOutcome ScanFiles(Conversation& ui, const ScanRequest& request, ScanCounters
         db = Database::open(request.databasePath);
         // A program reading the database would block every commit of the
         // run: find it now, within one busy timeout, before anything is read.
-        db.exec("BEGIN EXCLUSIVE");
-        db.exec("ROLLBACK");
+        {
+            const Transaction probe(db, Transaction::Exclusive); // rolled back at once
+        }
         writer.emplace(db, counters, ui, request.filters);
     } catch (const DbError& e) {
         writer.reset();

@@ -1,9 +1,9 @@
 #include "HostDb.h"
 #include "ShortBusyTimeout.h"
 #include "TestSupport.h"
+#include "WpsInserter.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <functional>
 #include <memory>
@@ -21,7 +21,7 @@ TEST(HostDb, OpenRefusesMissingFileAndNeverCreatesIt)
         Database::open(path);
         FAIL() << "opened a missing database";
     } catch (const DbError& e) {
-        EXPECT_EQ(e.code(), SQLITE_CANTOPEN);
+        EXPECT_EQ(e.kind(), DbErrorKind::CannotOpen);
     }
     EXPECT_FALSE(std::filesystem::exists(path));
 }
@@ -35,7 +35,7 @@ TEST(HostDb, OpenRefusesFileThatIsNotADatabase)
         Database::open(path);
         FAIL() << "opened a file that is not a database";
     } catch (const DbError& e) {
-        EXPECT_EQ(e.code(), SQLITE_NOTADB);
+        EXPECT_EQ(e.kind(), DbErrorKind::NotADatabase);
     }
     EXPECT_EQ(test::ReadBytes(path).size(), 2015u) << "the file must be left as it was";
 }
@@ -59,14 +59,13 @@ TEST(HostDb, DuplicateKeyIsToldApartFromOtherRefusals)
         add("ALPHA");
         FAIL();
     } catch (const DbError& e) {
-        EXPECT_TRUE(e.isDuplicateKey());
+        EXPECT_EQ(e.kind(), DbErrorKind::DuplicateKey);
     }
     try {
         add("BAD");
         FAIL();
     } catch (const DbError& e) {
-        EXPECT_EQ(e.code(), SQLITE_CONSTRAINT);
-        EXPECT_FALSE(e.isDuplicateKey());
+        EXPECT_EQ(e.kind(), DbErrorKind::Other);
     }
     // The statement stays usable after refusals.
     add("BRAVO");
@@ -114,25 +113,26 @@ TEST(HostDb, FailuresAreDescribedByTheirCause)
     const auto path = test::MakeHostDb(dir / "kvfdb.mdb");
     struct Case {
         const char* what;
+        DbErrorKind kind;
         const char* says;
         std::function<void()> fail;
     };
     const Case cases[] = {
-        {"held by another connection", "another program is using the database",
+        {"held by another connection", DbErrorKind::Busy, "another program is using the database",
          [&] {
              Database holder = Database::open(path);
              holder.exec("BEGIN EXCLUSIVE");
              Database db = Database::open(path, std::make_shared<LockWaitBudget>());
              db.exec("DELETE FROM WPS");
          }},
-        {"no room left", "the disk is full",
+        {"no room left", DbErrorKind::Full, "the disk is full",
          [&] {
              Database db = Database::open(path);
              db.exec("PRAGMA max_page_count = 3");
              db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
                      "INSERT INTO WPS (Name, Type, Lat, Lon) SELECT 'ROW' || i, 'N', '0', '0' FROM n");
          }},
-        {"anything else", "no such column",
+        {"anything else", DbErrorKind::Other, "no such column",
          [&] {
              Database db = Database::open(path);
              db.exec("DELETE FROM WPS WHERE Colour = 1");
@@ -144,11 +144,77 @@ TEST(HostDb, FailuresAreDescribedByTheirCause)
             c.fail();
             ADD_FAILURE() << "did not fail";
         } catch (const DbError& e) {
+            EXPECT_EQ(e.kind(), c.kind);
             const std::string text = DescribeDbError(e);
             EXPECT_NE(text.find(c.says), std::string::npos) << text;
             EXPECT_NE(text.find(e.what()), std::string::npos) << "the engine's own text stays";
         }
     }
+}
+
+// The one insert of WPS tells an added row from a duplicate key and from
+// any other refusal, and goes on after each.
+TEST(WpsInserter, AddsRefusesDuplicatesAndReportsOtherRefusals)
+{
+    TempDir dir;
+    const auto path = test::MakeHostDb(
+        dir / "kvfdb.mdb", "CREATE TABLE WPS (ID INTEGER PRIMARY KEY, Name TEXT, \"Group\" TEXT, Type TEXT, "
+                           "NS INTEGER, WE INTEGER, Lat TEXT, Lon TEXT, Frequency NUMERIC, CHECK (Name <> 'BAD'));"
+                           "CREATE UNIQUE INDEX WPS_Key ON WPS(Name, Type, Lat, Lon);");
+    Database db = Database::open(path);
+    WpsInserter inserter(db);
+    const WpsRow vor{"ALPHA (ABC)", "C:\\FS98\\SCENERY", "V", -1, 0, "453000", "1511236", 113.0};
+    WpsRow bad = vor;
+    bad.Name = "BAD";
+    WpsRow airport = vor;
+    airport.Type = "A";
+    airport.Frequency = 0.0;
+
+    EXPECT_EQ(inserter.insert(vor).result, WpsInsertResult::Added);
+    const WpsInsertOutcome again = inserter.insert(vor);
+    EXPECT_EQ(again.result, WpsInsertResult::Duplicate);
+    EXPECT_FALSE(again.error.has_value());
+    const WpsInsertOutcome refused = inserter.insert(bad);
+    EXPECT_EQ(refused.result, WpsInsertResult::Failed);
+    ASSERT_TRUE(refused.error.has_value());
+    EXPECT_EQ(refused.error->kind(), DbErrorKind::Other);
+    EXPECT_EQ(inserter.insert(airport).result, WpsInsertResult::Added);
+
+    Statement frequencies = db.prepare("SELECT Frequency, typeof(Frequency) FROM WPS ORDER BY ID");
+    ASSERT_TRUE(frequencies.step());
+    EXPECT_EQ(frequencies.columnText(0), "113");
+    ASSERT_TRUE(frequencies.step());
+    EXPECT_EQ(frequencies.columnText(1), "integer") << "a row without a frequency stores the integer 0";
+    EXPECT_EQ(frequencies.columnText(0), "0");
+}
+
+TEST(HostDb, CompactsInPlaceOrIntoACopyAndChecksTheFile)
+{
+    TempDir dir;
+    const auto path = test::MakeHostDb(dir / "kvfdb.mdb");
+    Database db = Database::open(path);
+    db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+            "INSERT INTO WPS (Name, Type, Lat, Lon) SELECT 'NAVAID NUMBER ' || i, 'N', '0', '0' FROM n");
+    db.exec("DELETE FROM WPS WHERE ID > 10");
+    const auto full = std::filesystem::file_size(path);
+    EXPECT_TRUE(db.isIntact());
+    EXPECT_FALSE(db.usesWriteAheadLog());
+
+    const auto copy = dir / "kvfnew.mdb";
+    db.compactInto(copy);
+    EXPECT_EQ(std::filesystem::file_size(path), full) << "the database itself is left as it was";
+    EXPECT_LT(std::filesystem::file_size(copy), full);
+    EXPECT_EQ(test::CountRows(copy), 10);
+    EXPECT_THROW(db.compactInto(copy), DbError) << "an existing file is never overwritten";
+
+    db.compact();
+    EXPECT_LT(std::filesystem::file_size(path), full);
+    db.rebuildIndexes();
+    EXPECT_TRUE(db.isIntact());
+    EXPECT_EQ(test::CountRows(path), 10);
+
+    db.exec("PRAGMA journal_mode = WAL");
+    EXPECT_TRUE(db.usesWriteAheadLog());
 }
 
 } // namespace

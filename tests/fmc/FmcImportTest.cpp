@@ -18,8 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::ScriptedConversation;
 using test::ShortBusyTimeout;
+using test::StoredRow;
 using test::TempDir;
-using test::WpsRow;
 
 std::string CrLf(const std::vector<std::string>& lines)
 {
@@ -29,9 +29,51 @@ std::string CrLf(const std::vector<std::string>& lines)
     return out;
 }
 
-WpsRow Row(const char* name, const char* type, int64_t ns, int64_t we, const char* lat, const char* lon)
+StoredRow Row(const char* name, const char* type, int64_t ns, int64_t we, const char* lat, const char* lon)
 {
-    return WpsRow{name, kFmcGroup, type, ns, we, lat, lon, 0.0};
+    return StoredRow{name, "Halvard", type, ns, we, lat, lon, 0.0};
+}
+
+// The texts of the import as the user reads them, letter for letter.
+TEST(FmcTexts, AreWordedExactly)
+{
+    EXPECT_STREQ(kFmcWarning, "Important! If you are adding entries from the Halvard Simulations database all "
+                              "previous entries will be removed. Are you sure you want to continue?");
+    EXPECT_STREQ(kFmcProceedMessage, "We are about to proceed with the database update. This can take a few minutes. "
+                                     "Please do not disturb the Pilvane screen during this process.");
+    EXPECT_STREQ(kFmcErrorMessage, "Error adding to database.");
+    EXPECT_STREQ(kFmcDoneMessage, "Database has been updated!");
+}
+
+// Line to row without a database: the name trimmed and converted, the
+// type letter ("I" stored as "W"), the hemispheres and the digits.
+TEST(FmcRows, LinesBecomeRows)
+{
+    struct Case {
+        const char* what;
+        FmcEntry in;
+        bool airport;
+        WpsRow row;
+    };
+    const Case cases[] = {
+        {"airport, north and east", {"EFHK", "", "N", 60.317, "E", 24.963}, true,
+         {"EFHK", "Halvard", "A", -1, 0, "601901", "0245747", 0.0}},
+        {"airport, south and west, name in Windows-1252", {"M\xDCN", "", "S", 12.5, "W", 5.25}, true,
+         {"M\xC3\x9CN", "Halvard", "A", 0, -1, "123000", "0051500", 0.0}},
+        {"intersection written as W", {"RUSKA", "I", "N", 1.0, "E", 2.0}, false,
+         {"RUSKA", "Halvard", "W", -1, 0, "010000", "0020000", 0.0}},
+        {"VOR keeps its letter", {"HEL", "V", "N", 1.0, "E", 2.0}, false,
+         {"HEL", "Halvard", "V", -1, 0, "010000", "0020000", 0.0}},
+        {"no type letter", {"NOTYPE", "", "N", 1.0, "E", 2.0}, false,
+         {"NOTYPE", "Halvard", "", -1, 0, "010000", "0020000", 0.0}},
+        {"only exactly S and W turn the hemisphere", {"LOW", "N", "s", 1.0, "w", 2.0}, false,
+         {"LOW", "Halvard", "N", -1, 0, "010000", "0020000", 0.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const WpsRow row = c.airport ? FmcAirportRow(c.in) : FmcNavaidRow(c.in);
+        EXPECT_EQ(row, c.row);
+    }
 }
 
 class FmcImportTest : public ::testing::Test {
@@ -82,7 +124,7 @@ protected:
     TempDir dir;
     fs::path db = dir / "kvfdb.mdb";
     fs::path fmc = dir / "FS2000";
-    std::vector<WpsRow> oldRows;
+    std::vector<StoredRow> oldRows;
     int lookups = 0;
 };
 
@@ -109,7 +151,7 @@ TEST_F(FmcImportTest, ReplacesEveryRowWithTheLinesOfBothFiles)
     EXPECT_EQ(ui.log, completedLog());
     EXPECT_FALSE(ui.busy);
 
-    const std::vector<WpsRow> want = {
+    const std::vector<StoredRow> want = {
         Row("EFHK", "A", -1, 0, "601902", "0245748"),
         Row("Y1", "A", 0, -1, "123000", "0051500"),
         Row("Y2", "A", -1, 0, "010000", "0020000"),
@@ -171,7 +213,7 @@ TEST_F(FmcImportTest, RefusedRowsAreDroppedQuietlyAndTheImportGoesOn)
     const FmcImportOutcome outcome = RunFmcImport(ui, strict, folderLookup());
     ASSERT_EQ(outcome.result, CommandResult::Completed) << outcome.detail;
     EXPECT_EQ(ui.log, completedLog());
-    const std::vector<WpsRow> want = {
+    const std::vector<StoredRow> want = {
         Row("AAA", "A", -1, 0, "010000", "0020000"),
         Row("BBB", "A", -1, 0, "010000", "0020000"),
         Row("CCC", "V", -1, 0, "050000", "0060000"),

@@ -15,6 +15,22 @@ using test::ScriptedConversation;
 using test::ShortBusyTimeout;
 using test::TempDir;
 
+// The texts of the clear and backup steps as the user reads them, letter for letter.
+TEST(ClearTexts, AreWordedExactly)
+{
+    EXPECT_STREQ(kClearAllWarning, "WARNING!!! You are about to permanantly remove all Airports, VOR's, NDB's, and "
+                                   "Waypoint Intersections from the Corvath Database.  Are you sure you want to "
+                                   "proceed with this action?");
+    EXPECT_STREQ(kClearKeepIntersectionsWarning, "WARNING!!! You are about to permanantly remove all Airports, "
+                                                 "VOR's, and NDB's from the Corvath Database.  Are you sure you "
+                                                 "want to proceed with this action?");
+    EXPECT_STREQ(kClearDoneMessage, "Action Completed!");
+    EXPECT_STREQ(kClearErrorMessage, "Error in accessing database!");
+    EXPECT_STREQ(kBackupQuestion, "Would you like Pilvane to automatically make a backup of the Corvath database "
+                                  "before it is updated? If yes, the database will be copied to Kvfdb.bak.");
+    EXPECT_STREQ(kCompactErrorMessage, "Error compacting database. However, the database may still function properly.");
+}
+
 class ClearTableTest : public ::testing::Test {
 protected:
     void SetUp() override { fill(); }

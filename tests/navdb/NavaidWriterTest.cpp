@@ -1,15 +1,26 @@
+#include "FakeClock.h"
 #include "NavaidWriter.h"
 #include "ScriptedConversation.h"
 #include "TestSupport.h"
+#include "WpsRow.h"
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace pilvane {
+
+void PrintTo(const WpsRow& r, std::ostream* os)
+{
+    *os << "{" << r.Name << "|" << r.Group << "|" << r.Type << "|" << r.NS << "|" << r.WE << "|" << r.Lat << "|"
+        << r.Lon << "|" << r.Frequency << "}";
+}
+
 namespace {
 
 using test::ScriptedConversation;
+using test::StoredRow;
 using test::TempDir;
-using test::WpsRow;
 
 TEST(FormatCoordinate, DegreesMinutesSecondsDigits)
 {
@@ -50,6 +61,93 @@ NavaidEntry entry(char kind, std::string name, float lat = 45.5f, float lon = 15
     return e;
 }
 
+constexpr const char* kGroup = "C:\\FS98\\SCENERY";
+
+TEST(BuildWpsRow, NamesAndFieldsFollowTheRules)
+{
+    const std::string pad24 = std::string(24, ' ');
+    struct Case {
+        const char* what;
+        NavaidEntry in;
+        WpsRow row;
+    };
+    const Case cases[] = {
+        {"VOR name and identifier, blanks trimmed",
+         entry('V', "ALPHA" + std::string(19, ' '), 45.5f, 151.21f, "ABC  ", 113.0),
+         {"ALPHA (ABC)", kGroup, "V", -1, 0, "453000", "1511236", 113.0}},
+        {"NDB keeps inner blanks",
+         entry('N', "  NEW  YORK" + std::string(13, ' '), -33.5f, -0.25f, "NY   ", 350.5),
+         {"NEW  YORK", kGroup, "N", 0, -1, "333000", "0001500", 350.5}},
+        {"NUL padding is trimmed like blanks",
+         entry('N', std::string("KILO\0\0\0\0", 8), 0.0f, 0.0f, std::string("K\0\0\0\0", 5), 205.0),
+         {"KILO", kGroup, "N", -1, 0, "000000", "0000000", 205.0}},
+        {"VOR identifier padded with NUL",
+         entry('V', std::string("BRAVO\0\0\0", 8), 5.25f, 0.0f, std::string("BRV\0\0", 5), 108.05),
+         {"BRAVO (BRV)", kGroup, "V", -1, 0, "051500", "0000000", 108.05}},
+        {"Windows-1252 letters become UTF-8",
+         entry('A', "\xC9VREUX"), {"\xC3\x89VREUX", kGroup, "A", -1, 0, "453000", "1511236", 0.0}},
+        {"airport name cut to 24 characters",
+         entry('A', "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234"),
+         {"ABCDEFGHIJKLMNOPQRSTUVWX", kGroup, "A", -1, 0, "453000", "1511236", 0.0}},
+        {"airport with an empty name is written",
+         entry('A', pad24), {"", kGroup, "A", -1, 0, "453000", "1511236", 0.0}},
+        {"an airport has no frequency",
+         entry('A', "FIELD", 45.5f, 151.21f, " ", 122.8), {"FIELD", kGroup, "A", -1, 0, "453000", "1511236", 0.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<WpsRow> row = BuildWpsRow(c.in, kGroup, AirportExclusions());
+        ASSERT_TRUE(row.has_value());
+        EXPECT_EQ(*row, c.row);
+    }
+}
+
+TEST(BuildWpsRow, AirportsAreLeftOutByTheirNamesAndTheExcludeTexts)
+{
+    struct Case {
+        char kind;
+        const char* name;
+        ExcludeFilters filters;
+        bool excluded;
+    };
+    const std::string thirtyEndingInDash = "ABCDEFGHIJKLMNOPQRSTUVWXYZ123-";
+    const Case cases[] = {
+        {'A', "CLOSED FIELD-   ", {}, true},
+        {'A', "Main Field RWY 09", {"rwy", ""}, true},
+        {'A', "Main Field RWY 09", {"", "rWy"}, true},
+        {'A', "Main Field RWY 09", {"", ""}, false},
+        {'A', "Main Field", {" ", ""}, true},         // a blank excludes names with blanks
+        {'A', "  Mainfield  ", {" ", ""}, false},     // ... after trimming
+        {'A', thirtyEndingInDash.c_str(), {}, true},  // tested before the cut to 24
+        {'A', "ABCDEFGHIJKLMNOPQRSTUVWXYZ", {"xyz", ""}, true},
+        {'A', "\xC9VREUX", {"\xC3\xA9vr", ""}, true}, // é typed, É stored
+        {'A', "TOKYO", {"\xE6\x9D\xB1", ""}, false},  // a filter the code page cannot hold
+        {'N', "RWY BEACON", {"rwy", "beacon"}, false},  // exclude texts apply to airports only
+        {'V', "CLOSED-", {}, false},                    // ... and so does the dash
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AirportExclusions exclusions(c.filters);
+        EXPECT_EQ(!BuildWpsRow(entry(c.kind, c.name), kGroup, exclusions).has_value(), c.excluded);
+    }
+}
+
+TEST(WpsGroupText, FileListEntryCutToFifteenCharacters)
+{
+    struct Case {
+        std::string source;
+        const char* group;
+    };
+    const Case cases[] = {
+        {"C:\\FS98\\SCENERY\\WORLD.BGL", "C:\\FS98\\SCENERY"},
+        {"D:\\A.BGL", "D:\\A.BGL"},                                             // short: the whole entry
+        {"/home/\xC3\xA9t\xC3\xA9/scenery/x.bgl", "/home/\xC3\xA9t\xC3\xA9/scene"}, // characters, not bytes
+        {"caf\xE9.bgl", "caf\xC3\xA9.bgl"},                                         // never invalid UTF-8
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WpsGroupText(c.source), c.group) << c.source;
+}
+
 class WriterTest : public ::testing::Test {
 protected:
     void SetUp() override { test::MakeHostDb(dbPath); }
@@ -73,97 +171,46 @@ protected:
     ScriptedConversation view;
 };
 
-TEST_F(WriterTest, RowsFollowTheNameAndFieldRules)
+// The round trip through the table: every field in its column, the Group
+// from the entry's file.
+TEST_F(WriterTest, RowsReachTheTableAsBuilt)
 {
-    const std::string pad24 = std::string(24, ' ');
-    struct Case {
-        const char* what;
-        NavaidEntry in;
-        ExcludeFilters filters;
-        WpsRow row;
-    };
-    const Case cases[] = {
-        {"VOR name and identifier, blanks trimmed",
-         entry('V', "ALPHA" + std::string(19, ' '), 45.5f, 151.21f, "ABC  ", 113.0),
-         {},
-         {"ALPHA (ABC)", "C:\\FS98\\SCENERY", "V", -1, 0, "453000", "1511236", 113.0}},
-        {"NDB keeps inner blanks",
-         entry('N', "  NEW  YORK" + std::string(13, ' '), -33.5f, -0.25f, "NY   ", 350.5),
-         {},
-         {"NEW  YORK", "C:\\FS98\\SCENERY", "N", 0, -1, "333000", "0001500", 350.5}},
-        {"NUL padding is trimmed like blanks",
-         entry('N', std::string("KILO\0\0\0\0", 8), 0.0f, 0.0f, std::string("K\0\0\0\0", 5), 205.0),
-         {},
-         {"KILO", "C:\\FS98\\SCENERY", "N", -1, 0, "000000", "0000000", 205.0}},
-        {"VOR identifier padded with NUL",
-         entry('V', std::string("BRAVO\0\0\0", 8), 5.25f, 0.0f, std::string("BRV\0\0", 5), 108.05),
-         {},
-         {"BRAVO (BRV)", "C:\\FS98\\SCENERY", "V", -1, 0, "051500", "0000000", 108.05}},
-        {"Windows-1252 letters become UTF-8",
-         entry('A', "\xC9VREUX"), {}, {"\xC3\x89VREUX", "C:\\FS98\\SCENERY", "A", -1, 0, "453000", "1511236", 0.0}},
-        {"airport name cut to 24 characters",
-         entry('A', "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234"),
-         {},
-         {"ABCDEFGHIJKLMNOPQRSTUVWX", "C:\\FS98\\SCENERY", "A", -1, 0, "453000", "1511236", 0.0}},
-        {"airport with an empty name is written",
-         entry('A', pad24), {}, {"", "C:\\FS98\\SCENERY", "A", -1, 0, "453000", "1511236", 0.0}},
-        {"exclude texts apply to airports only",
-         entry('N', "RWY BEACON", 45.5f, 151.21f, "RB   ", 300.0),
-         {"rwy", "beacon"},
-         {"RWY BEACON", "C:\\FS98\\SCENERY", "N", -1, 0, "453000", "1511236", 300.0}},
-        {"short source path is the whole group",
-         entry('A', "FIELD", 45.5f, 151.21f, " ", 0.0, "D:\\A.BGL"),
-         {},
-         {"FIELD", "D:\\A.BGL", "A", -1, 0, "453000", "1511236", 0.0}},
-        {"group counts characters, not bytes",
-         entry('A', "FIELD", 45.5f, 151.21f, " ", 0.0, "/home/\xC3\xA9t\xC3\xA9/scenery/x.bgl"),
-         {},
-         {"FIELD", "/home/\xC3\xA9t\xC3\xA9/scene", "A", -1, 0, "453000", "1511236", 0.0}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::filesystem::remove(dbPath);
-        test::MakeHostDb(dbPath);
-        EXPECT_EQ(add(c.in, c.filters), AddOutcome::Added);
-        const auto rows = test::ReadRows(dbPath);
-        ASSERT_EQ(rows.size(), 1u);
-        EXPECT_EQ(rows[0], c.row);
+    Database db = Database::open(dbPath);
+    {
+        NavaidWriter writer(db, counters, view, {});
+        EXPECT_EQ(writer.AddNavaid(entry('V', "ALPHA   ", 45.5f, 151.21f, "ABC  ", 113.0)), AddOutcome::Added);
+        EXPECT_EQ(writer.AddNavaid(entry('N', " NEW YORK ", -33.5f, -0.25f, "NY   ", 350.5, "D:\\A.BGL")),
+                  AddOutcome::Added);
+        EXPECT_EQ(writer.AddNavaid(entry('A', "\xC9VREUX", 5.25f, -151.21f, " ", 122.8)), AddOutcome::Added);
+        writer.finish();
     }
+    db.close();
+    const std::vector<StoredRow> want = {
+        {"ALPHA (ABC)", "C:\\FS98\\SCENERY", "V", -1, 0, "453000", "1511236", 113.0},
+        {"NEW YORK", "D:\\A.BGL", "N", 0, -1, "333000", "0001500", 350.5},
+        {"\xC3\x89VREUX", "C:\\FS98\\SCENERY", "A", -1, -1, "051500", "1511236", 0.0},
+    };
+    EXPECT_EQ(test::ReadRows(dbPath), want);
 }
 
-TEST_F(WriterTest, AirportNameRulesSkipWithoutCountingOrYielding)
+TEST_F(WriterTest, LeftOutAirportsAreNeitherCountedNorStoredNorYielded)
 {
     struct Case {
         const char* name;
         ExcludeFilters filters;
-        AddOutcome outcome;
     };
-    const std::string thirtyEndingInDash = "ABCDEFGHIJKLMNOPQRSTUVWXYZ123-";
     const Case cases[] = {
-        {"CLOSED FIELD-   ", {}, AddOutcome::Skipped},
-        {"Main Field RWY 09", {"rwy", ""}, AddOutcome::Skipped},
-        {"Main Field RWY 09", {"", "rWy"}, AddOutcome::Skipped},
-        {"Main Field RWY 09", {"", ""}, AddOutcome::Added},
-        {"Main Field", {" ", ""}, AddOutcome::Skipped},      // a blank excludes names with blanks
-        {"  Mainfield  ", {" ", ""}, AddOutcome::Added},     // ... after trimming
-        {thirtyEndingInDash.c_str(), {}, AddOutcome::Skipped}, // tested before the cut to 24
-        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", {"xyz", ""}, AddOutcome::Skipped},
-        {"\xC9VREUX", {"\xC3\xA9vr", ""}, AddOutcome::Skipped}, // é typed, É stored
-        {"TOKYO", {"\xE6\x9D\xB1", ""}, AddOutcome::Added},    // a filter the code page cannot hold
+        {"CLOSED FIELD-", {}},
+        {"Main Field RWY 09", {"rwy", ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         counters = {};
         view = {};
-        std::filesystem::remove(dbPath);
-        test::MakeHostDb(dbPath);
-        const AddOutcome outcome = add(entry('A', c.name), c.filters);
-        EXPECT_EQ(outcome, c.outcome);
-        if (outcome == AddOutcome::Skipped) {
-            EXPECT_EQ(counters, ScanCounters{});
-            EXPECT_EQ(view.yields, 0);
-            EXPECT_EQ(test::CountRows(dbPath), 0);
-        }
+        EXPECT_EQ(add(entry('A', c.name), c.filters), AddOutcome::Skipped);
+        EXPECT_EQ(counters, ScanCounters{});
+        EXPECT_EQ(view.yields, 0);
+        EXPECT_EQ(test::CountRows(dbPath), 0);
     }
 }
 
@@ -205,7 +252,8 @@ TEST_F(WriterTest, OtherRefusalFailsWithoutCountingButStillYieldsAtMultiplesOfHu
         // The counters add up to 0 at the first entry: the event loop gets its turn.
         EXPECT_EQ(writer.AddNavaid(entry('N', "BAD")), AddOutcome::Failed);
         EXPECT_EQ(view.yields, 1);
-        EXPECT_FALSE(writer.lastError().empty());
+        EXPECT_EQ(counters, ScanCounters{});
+        EXPECT_EQ(view.box(CounterBox::NDB), "") << "a refused row is not shown as counted";
         EXPECT_EQ(writer.AddNavaid(entry('N', "GOOD")), AddOutcome::Added);
         writer.finish();
     }
@@ -247,6 +295,36 @@ TEST_F(WriterTest, RowsBecomeVisibleWhenCommittedAndVanishWithoutFinish)
     EXPECT_FALSE(db.inTransaction());
     db.close();
     EXPECT_EQ(test::CountRows(dbPath), 1);
+}
+
+// The open transaction is committed once two seconds have passed since the
+// last commit, and not before; another connection sees the rows then.
+TEST_F(WriterTest, OpenRowsAreCommittedOnceTwoSecondsHavePassed)
+{
+    using std::chrono::milliseconds;
+    test::FakeClock clock;
+    Database db = Database::open(dbPath);
+    {
+        NavaidWriter writer(db, counters, view, {});
+        writer.AddNavaid(entry('N', "ONE"));
+        clock.advance(milliseconds(1999));
+        writer.checkpointIfDue();
+        EXPECT_EQ(test::CountRows(dbPath), 0);
+        clock.advance(milliseconds(1));
+        writer.checkpointIfDue();
+        EXPECT_EQ(test::CountRows(dbPath), 1);
+
+        // The next interval counts from that commit.
+        writer.AddNavaid(entry('N', "TWO"));
+        clock.advance(milliseconds(1999));
+        writer.checkpointIfDue();
+        EXPECT_EQ(test::CountRows(dbPath), 1);
+        clock.advance(milliseconds(1));
+        writer.checkpointIfDue();
+        EXPECT_EQ(test::CountRows(dbPath), 2);
+        writer.finish();
+    }
+    db.close();
 }
 
 // A full database: whatever the engine does with the open transaction, the

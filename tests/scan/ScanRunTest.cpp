@@ -15,6 +15,17 @@ using test::BglContent;
 using test::BuildBgl;
 using test::TempDir;
 
+// The texts of the scan as the user reads them, letter for letter.
+TEST(ScanTexts, AreWordedExactly)
+{
+    EXPECT_STREQ(kScanMissingFileMessage, "File error. Path to file not correct. Scan will be aborted.");
+    EXPECT_STREQ(kScanErrorMessage, "There was an error processing the *.bgl file listed. Please make sure all .bgl "
+                                    "files exist in the specified path.");
+    EXPECT_STREQ(kScanUnknownErrorPrefix, "Uknown error on ");
+    EXPECT_STREQ(kScanCompleteStatus, "Scan complete!");
+    EXPECT_STREQ(kScanCompleteMessage, "Scan complete! NAVAIDs in your selected BGLs have been added to your database.");
+}
+
 class ScanRunTest : public ::testing::Test {
 protected:
     void SetUp() override { test::MakeHostDb(dbPath); }
@@ -239,10 +250,11 @@ TEST_F(ScanRunTest, DatabaseIsReleasedWhenTheRunEnds)
 
 TEST_F(ScanRunTest, LockedDatabaseIsReportedNotWaitedForEver)
 {
+    test::ShortBusyTimeout quick;
     const auto a = scenery("a.bgl", "A", 1);
     Database holder = Database::open(dbPath);
     holder.exec("BEGIN EXCLUSIVE");
-    // The run waits for the busy timeout, then gives up with its message.
+    // The run waits for the (shortened) busy timeout, then gives up with its message.
     EXPECT_EQ(scan({a}).result, ScanResult::DatabaseUnavailable);
     EXPECT_NE(window.messages.at(0).find("Another program is using it"), std::string::npos);
     holder.exec("ROLLBACK");

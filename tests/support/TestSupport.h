@@ -81,15 +81,16 @@ inline std::filesystem::path MakeHostDb(const std::filesystem::path& path, const
     return path;
 }
 
-struct WpsRow {
+// A row of WPS as read back; Frequency may be NULL in a table other programs wrote.
+struct StoredRow {
     std::string Name, Group, Type;
     int64_t NS = 0, WE = 0;
     std::string Lat, Lon;
     std::optional<double> Frequency;
-    bool operator==(const WpsRow&) const = default;
+    bool operator==(const StoredRow&) const = default;
 };
 
-inline std::ostream& operator<<(std::ostream& os, const WpsRow& r)
+inline std::ostream& operator<<(std::ostream& os, const StoredRow& r)
 {
     os << "{" << r.Name << "|" << r.Group << "|" << r.Type << "|" << r.NS << "|" << r.WE << "|" << r.Lat << "|" << r.Lon
        << "|";
@@ -100,13 +101,13 @@ inline std::ostream& operator<<(std::ostream& os, const WpsRow& r)
     return os << "}";
 }
 
-inline std::vector<WpsRow> ReadRows(const std::filesystem::path& dbPath)
+inline std::vector<StoredRow> ReadRows(const std::filesystem::path& dbPath)
 {
     Database db = Database::open(dbPath);
     Statement st = db.prepare("SELECT Name, \"Group\", Type, NS, WE, Lat, Lon, Frequency FROM WPS ORDER BY ID");
-    std::vector<WpsRow> rows;
+    std::vector<StoredRow> rows;
     while (st.step()) {
-        WpsRow r{st.columnText(0), st.columnText(1), st.columnText(2), st.columnInt(3), st.columnInt(4),
+        StoredRow r{st.columnText(0), st.columnText(1), st.columnText(2), st.columnInt(3), st.columnInt(4),
                  st.columnText(5), st.columnText(6), std::nullopt};
         if (!st.columnIsNull(7))
             r.Frequency = st.columnDouble(7);
