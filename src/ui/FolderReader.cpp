@@ -1,12 +1,9 @@
 #include "FolderReader.h"
 
+#include "Platform.h"
+
 #include <QFile>
 #include <QRegularExpression>
-
-#ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#endif
 
 namespace pilvane::ui {
 
@@ -59,16 +56,12 @@ bool FolderReader::next(FolderEntry& entry, QString& error)
     entry = FolderEntry();
     entry.name = FromPath(e.path().filename());
     std::error_code ec;
-#ifdef _WIN32
-    const DWORD attrs = GetFileAttributesW(e.path().c_str());
-    if (attrs == INVALID_FILE_ATTRIBUTES) {
+    const std::optional<bool> hidden = IsHidden(e.path());
+    if (!hidden) {
         error = QStringLiteral("cannot read the attributes of ") + entry.name;
         return false;
     }
-    entry.hidden = (attrs & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
-#else
-    entry.hidden = entry.name.startsWith(QLatin1Char('.'));
-#endif
+    entry.hidden = *hidden;
     // The type comes with the listing; only links cost a look at the target.
     const fs::file_status own = e.symlink_status(ec);
     if (ec) {

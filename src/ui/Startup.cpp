@@ -2,6 +2,7 @@
 
 #include "Form1.h"
 #include "Form2.h"
+#include "Platform.h"
 #include "ScriptedWindowDialog.h"
 #include "Widgets.h"
 
@@ -9,10 +10,6 @@
 #include <QFontDatabase>
 #include <QTimer>
 
-#include <algorithm>
-#include <cctype>
-#include <string>
-#include <vector>
 
 namespace pilvane::ui {
 
@@ -20,27 +17,10 @@ namespace fs = std::filesystem;
 
 std::optional<fs::path> FindHostDatabase(const fs::path& folder)
 {
-    static const std::string wanted = "kvfdb.mdb";
-    std::vector<fs::path> found;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() != wanted.size())
-            continue;
-        const bool same = std::equal(name.begin(), name.end(), wanted.begin(), [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) == b;
-        });
-        std::error_code typeError;
-        if (same && it->is_regular_file(typeError))
-            found.push_back(it->path());
-    }
-    if (found.empty())
-        return std::nullopt;
-    std::sort(found.begin(), found.end());
-    for (const fs::path& p : found)
-        if (p.filename() == wanted)
-            return p;
-    return found.front();
+    return FindNameNoCase(folder, "kvfdb.mdb", [](const fs::path& p) {
+        std::error_code ec;
+        return fs::is_regular_file(p, ec);
+    });
 }
 
 void UseDialogFont()
