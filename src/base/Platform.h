@@ -70,9 +70,9 @@ namespace pilvane {
 std::filesystem::path PathFromUtf8(const std::string& text);
 std::string PathToUtf8(const std::filesystem::path& path);
 
-// Paths as files written by hand or by older programs hold them, in the
-// system's 8-bit code page: Windows-1252 on Windows, the bytes of the path
-// (UTF-8) elsewhere. The way back fails for a path the code page cannot hold.
+// Paths as text files such as list files hold them, in the system's 8-bit
+// code page: Windows-1252 on Windows, the bytes of the path (UTF-8)
+// elsewhere. The way back fails for a path the code page cannot hold.
 std::string LocalBytesToUtf8(std::string bytes);
 std::optional<std::string> Utf8ToLocalBytes(const std::string& text);
 

@@ -93,6 +93,11 @@ TEST(FindSimFolderTest, FailedLookupsShowTheMessageAndLeaveNoFolder)
          Both},
         {"value before any key", WinePathLine("C:\\FS") + key, Both},
         {"NUL inside the value", key + "\"Path\"=\"C:\\\\FS\\0x\"\n", Both},
+        {"a number under the first key hides the text under the second",
+         "[Software\\\\Wow6432Node\\\\Microsoft\\\\Microsoft Games\\\\Flight Simulator\\\\6.1] 1\n"
+         "\"Path\"=dword:00000001\n" +
+             key + WinePathLine("C:\\FS"),
+         Both},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
