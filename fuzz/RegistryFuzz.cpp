@@ -1,8 +1,10 @@
 // The Wine registry reader on a system.reg a stranger made, first alone and
 // then through the whole folder lookup, which follows the value it finds
 // through a small prefix made once per process.
+#include "FakeWinePrefix.h"
 #include "Find98.h"
 #include "FuzzSupport.h"
+#include "Text.h"
 #include "WineRegistry.h"
 #include "ScriptedConversation.h"
 
@@ -21,14 +23,11 @@ namespace fs = std::filesystem;
 const fs::path& Prefix()
 {
     static const fs::path prefix = [] {
-        const fs::path p = fuzz::Scratch::Dir() / "prefix";
-        const fs::path sim = p / "drive_c" / "Program Files" / "Microsoft Games" / "FS2000";
-        fs::create_directories(sim);
-        fs::create_directories(p / "dosdevices");
-        fs::create_directory_symlink("../drive_c", p / "dosdevices" / "c:");
+        const test::WinePrefix p(fuzz::Scratch::Dir() / "prefix");
+        const fs::path sim = p.folder("Program Files/Microsoft Games/FS2000", {});
         fuzz::WriteFile(sim / "AIRDATA.FMC", "");
         fuzz::WriteFile(sim / "navdata.fmc", "");
-        return p;
+        return p.root();
     }();
     return prefix;
 }

@@ -8,8 +8,7 @@ if [ -f "$dest/lib/libsqlite3.a" ] && [ -f "$dest/include/sqlite3.h" ]; then
   exit 0
 fi
 
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
+. "$(dirname "$0")/apt-packages.sh" # for $sudo
 
 # apt-get source needs the deb-src lines, which a fresh machine lacks.
 if ! grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then

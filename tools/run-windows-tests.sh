@@ -6,18 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tools/install-deps.sh
-packages=(g++-mingw-w64-x86-64-posix wine64 wine dpkg-dev tcl make)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
-fi
+. tools/apt-packages.sh
+install_missing_packages g++-mingw-w64-x86-64-posix wine64 wine dpkg-dev tcl make
 
 deps=$PWD/build-win/deps
 tools/build-sqlite-mingw.sh "$deps"

@@ -1,5 +1,9 @@
 #include "Platform.h"
 
+#include "Text.h"
+
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #ifdef _WIN32
@@ -38,20 +42,57 @@ std::filesystem::path ProgramFolder()
 #endif
 }
 
-bool IsPlainFile(const std::filesystem::path& path)
+std::optional<bool> IsHidden(const std::filesystem::path& path)
 {
 #ifdef _WIN32
     const DWORD attrs = GetFileAttributesW(path.c_str());
     if (attrs == INVALID_FILE_ATTRIBUTES)
+        return std::nullopt;
+    return (attrs & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
+#else
+    const std::string name = path.filename().native();
+    return !name.empty() && name[0] == '.';
+#endif
+}
+
+bool IsPlainFile(const std::filesystem::path& path)
+{
+#ifdef _WIN32
+    const DWORD attrs = GetFileAttributesW(path.c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY))
         return false;
-    return (attrs & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0;
 #else
     struct stat st{};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    const std::string name = path.filename().string();
-    return name.empty() || name[0] != '.';
 #endif
+    return IsHidden(path) == false;
+}
+
+std::optional<std::filesystem::path> FindNameNoCase(const std::filesystem::path& folder, std::string_view name,
+                                                    const std::function<bool(const std::filesystem::path&)>& accept)
+{
+    namespace fs = std::filesystem;
+    const auto accepted = [&](const fs::path& p) { return !accept || accept(p); };
+    std::optional<std::string> best;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string entry = PathToUtf8(it->path().filename());
+        if (entry == name) {
+            if (accepted(it->path()))
+                return it->path();
+        } else if ((!best || entry < *best) && NamesEqualNoCase(entry, name) && accepted(it->path())) {
+            best = entry;
+        }
+    }
+    if (best)
+        return folder / PathFromUtf8(*best);
+    // A folder that can be searched but not listed.
+    const fs::path exact = folder / PathFromUtf8(std::string(name));
+    if (fs::exists(fs::symlink_status(exact, ec)) && accepted(exact))
+        return exact;
+    return std::nullopt;
 }
 
 RandomAccessFile::RandomAccessFile(RandomAccessFile&& other) noexcept
@@ -198,6 +239,24 @@ std::string PathToUtf8(const std::filesystem::path& path)
     return std::string(u8.begin(), u8.end());
 }
 
+std::string LocalBytesToUtf8(std::string bytes)
+{
+#ifdef _WIN32
+    return Cp1252ToUtf8(bytes);
+#else
+    return bytes;
+#endif
+}
+
+std::optional<std::string> Utf8ToLocalBytes(const std::string& text)
+{
+#ifdef _WIN32
+    return Utf8ToCp1252(text);
+#else
+    return text;
+#endif
+}
+
 } // namespace pilvane
 
 namespace pilvane {
@@ -315,6 +374,95 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv)
     }
 #endif
     return std::vector<std::string>(argv, argv + argc);
+}
+
+} // namespace pilvane
+
+namespace pilvane {
+
+#ifdef _WIN32
+
+namespace {
+
+std::string ansiToUtf8(const std::string& ansi)
+{
+    if (ansi.empty())
+        return {};
+    const int wide = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+    if (wide <= 0)
+        return {};
+    std::wstring text(static_cast<size_t>(wide), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), text.data(), wide);
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0)
+        return {};
+    std::string utf8(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, utf8.data(), bytes, nullptr, nullptr);
+    return utf8;
+}
+
+} // namespace
+
+std::optional<std::string> ReadMachineRegistryText(const std::string& key, const std::string& valueName,
+                                                   size_t bufferBytes, std::string& detail)
+{
+    const auto windowsError = [&](const std::string& what, LONG code) {
+        return what + " HKEY_LOCAL_MACHINE\\" + key + " (Windows error " + std::to_string(code) + ")";
+    };
+    const std::string quoted = "the value \"" + valueName + "\"";
+    HKEY opened = nullptr;
+    // KEY_WOW64_32KEY: where a 32-bit program keeps its key on 64-bit
+    // Windows (the flag is ignored on 32-bit Windows).
+    LONG rc = RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &opened);
+    if (rc != ERROR_SUCCESS) {
+        detail = windowsError("cannot open", rc);
+        return std::nullopt;
+    }
+    std::string buffer(bufferBytes, '\0');
+    DWORD type = REG_SZ;
+    DWORD size = static_cast<DWORD>(buffer.size());
+    rc = RegQueryValueExA(opened, valueName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size);
+    RegCloseKey(opened);
+    if (rc == ERROR_MORE_DATA) {
+        detail = quoted + " is longer than " + std::to_string(bufferBytes - 1) + " characters";
+        return std::nullopt;
+    }
+    if (rc != ERROR_SUCCESS) {
+        detail = windowsError("cannot read " + quoted + " of", rc);
+        return std::nullopt;
+    }
+    if (size <= 1 || size > buffer.size()) {
+        detail = quoted + " is empty";
+        return std::nullopt;
+    }
+    const std::string ansi = buffer.substr(0, size - 1);
+    // No folder name holds a NUL; the file calls would stop at it.
+    if (ansi.find('\0') != std::string::npos) {
+        detail = quoted + " holds a NUL character";
+        return std::nullopt;
+    }
+    return ansiToUtf8(ansi);
+}
+
+#else
+
+std::optional<std::string> ReadMachineRegistryText(const std::string&, const std::string&, size_t,
+                                                   std::string& detail)
+{
+    detail = "this system has no registry";
+    return std::nullopt;
+}
+
+#endif
+
+std::optional<std::filesystem::path> DefaultWinePrefix(std::string& detail)
+{
+    if (const char* prefix = std::getenv("WINEPREFIX"); prefix && *prefix)
+        return PathFromUtf8(prefix);
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return PathFromUtf8(home) / ".wine";
+    detail = "neither WINEPREFIX nor HOME is set, so there is no Wine prefix to look in";
+    return std::nullopt;
 }
 
 } // namespace pilvane

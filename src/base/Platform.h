@@ -5,7 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pilvane {
@@ -13,9 +16,22 @@ namespace pilvane {
 // The folder that holds the running executable.
 std::filesystem::path ProgramFolder();
 
-// A regular file that is neither hidden nor a system file (hidden on POSIX:
-// the name begins with a dot). Folders and missing paths are not found.
+// A hidden or system entry as the platform counts it: on Windows by its
+// attributes, elsewhere by a name that begins with a dot. Nothing when
+// Windows cannot read the attributes.
+std::optional<bool> IsHidden(const std::filesystem::path& path);
+
+// A regular file that is neither hidden nor a system file (see IsHidden).
+// Folders and missing paths are not found.
 bool IsPlainFile(const std::filesystem::path& path);
+
+// The entry of folder named name (UTF-8) with letter case ignored (see
+// NamesEqualNoCase) that accept takes (any entry when accept is empty): the
+// exact spelling wins, else the first in name order. A folder that cannot
+// be listed still gives the exact spelling.
+std::optional<std::filesystem::path> FindNameNoCase(
+    const std::filesystem::path& folder, std::string_view name,
+    const std::function<bool(const std::filesystem::path&)>& accept = {});
 
 // A file opened for positioned reads; every read is one system call.
 class RandomAccessFile {
@@ -50,9 +66,46 @@ private:
 
 namespace pilvane {
 
+// The separator of the paths the user sees.
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
 // Paths travel through the program as UTF-8 text.
 std::filesystem::path PathFromUtf8(const std::string& text);
 std::string PathToUtf8(const std::filesystem::path& path);
+
+// Paths as text files such as list files hold them, in the system's 8-bit
+// code page: Windows-1252 on Windows, the bytes of the path (UTF-8)
+// elsewhere. The way back fails for a path the code page cannot hold.
+std::string LocalBytesToUtf8(std::string bytes);
+std::optional<std::string> Utf8ToLocalBytes(const std::string& text);
+
+} // namespace pilvane
+
+namespace pilvane {
+
+// Windows keeps settings in its registry; elsewhere a Wine prefix stands in.
+#ifdef _WIN32
+inline constexpr bool kHasRegistry = true;
+#else
+inline constexpr bool kHasRegistry = false;
+#endif
+
+// A text value under HKEY_LOCAL_MACHINE as a 32-bit program reads it (the
+// 32-bit view of the registry) with the "A" call into a buffer of
+// bufferBytes: without its terminating NUL, converted from the system code
+// page to UTF-8. Nothing, with detail filled, when the key or value is
+// missing, does not fit, is empty or holds a NUL, and always where there is
+// no registry.
+std::optional<std::string> ReadMachineRegistryText(const std::string& key, const std::string& valueName,
+                                                   size_t bufferBytes, std::string& detail);
+
+// The Wine prefix Windows programs run in: WINEPREFIX when set, else
+// ~/.wine. Nothing, with detail filled, when neither can be told.
+std::optional<std::filesystem::path> DefaultWinePrefix(std::string& detail);
 
 } // namespace pilvane
 

@@ -25,6 +25,12 @@ std::optional<char> toCp1252(char32_t cp)
     return std::nullopt;
 }
 
+char32_t codePointOf(char cp1252)
+{
+    const auto b = static_cast<uint8_t>(cp1252);
+    return b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : b;
+}
+
 } // namespace
 
 void AppendUtf8(std::string& out, char32_t cp)
@@ -54,10 +60,8 @@ std::string Cp1252ToUtf8(std::string_view bytes)
         const auto b = static_cast<uint8_t>(c);
         if (b < 0x80)
             out += c;
-        else if (b < 0xA0)
-            AppendUtf8(out, kHigh[b - 0x80]);
         else
-            AppendUtf8(out, b);
+            AppendUtf8(out, codePointOf(c));
     }
     return out;
 }
@@ -67,37 +71,12 @@ std::optional<std::string> Utf8ToCp1252(std::string_view utf8)
     std::string out;
     out.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size();) {
-        const auto b = static_cast<uint8_t>(utf8[i]);
-        char32_t cp;
-        size_t len;
-        if (b < 0x80) {
-            cp = b;
-            len = 1;
-        } else if ((b & 0xE0) == 0xC0) {
-            cp = b & 0x1F;
-            len = 2;
-        } else if ((b & 0xF0) == 0xE0) {
-            cp = b & 0x0F;
-            len = 3;
-        } else if ((b & 0xF8) == 0xF0) {
-            cp = b & 0x07;
-            len = 4;
-        } else {
+        const Utf8Char c = DecodeUtf8(utf8.substr(i));
+        const auto b = c.length ? toCp1252(c.cp) : std::nullopt;
+        if (!b)
             return std::nullopt;
-        }
-        if (i + len > utf8.size())
-            return std::nullopt;
-        for (size_t k = 1; k < len; ++k) {
-            const auto cont = static_cast<uint8_t>(utf8[i + k]);
-            if ((cont & 0xC0) != 0x80)
-                return std::nullopt;
-            cp = (cp << 6) | (cont & 0x3F);
-        }
-        const auto c = toCp1252(cp);
-        if (!c)
-            return std::nullopt;
-        out += *c;
-        i += len;
+        out += *b;
+        i += c.length;
     }
     return out;
 }
@@ -138,13 +117,13 @@ std::string Utf8Left(std::string_view utf8, size_t n)
     return std::string(utf8.substr(0, i));
 }
 
-size_t Utf8SequenceLength(std::string_view text)
+Utf8Char DecodeUtf8(std::string_view text)
 {
     if (text.empty())
-        return 0;
+        return {};
     const auto b = static_cast<uint8_t>(text[0]);
     if (b < 0x80)
-        return 1;
+        return {b, 1};
     size_t len;
     char32_t cp;
     char32_t min;
@@ -155,19 +134,74 @@ size_t Utf8SequenceLength(std::string_view text)
     } else if (b >= 0xF0 && b <= 0xF4) {
         len = 4, cp = b & 0x07, min = 0x10000;
     } else {
-        return 0;
+        return {};
     }
     if (text.size() < len)
-        return 0;
+        return {};
     for (size_t k = 1; k < len; ++k) {
         const auto cont = static_cast<uint8_t>(text[k]);
         if ((cont & 0xC0) != 0x80)
-            return 0;
+            return {};
         cp = (cp << 6) | (cont & 0x3F);
     }
     if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return len;
+        return {};
+    return {cp, len};
+}
+
+size_t Utf8SequenceLength(std::string_view text)
+{
+    return DecodeUtf8(text).length;
+}
+
+std::string ToUtf8(std::u32string_view text)
+{
+    std::string out;
+    for (const char32_t c : text)
+        AppendUtf8(out, c);
+    return out;
+}
+
+namespace {
+
+// Letters of the code page in one case; other characters as they are, and
+// a stray byte as a value no character has.
+std::u32string foldedName(std::string_view utf8)
+{
+    std::u32string out;
+    for (size_t i = 0; i < utf8.size();) {
+        const Utf8Char c = DecodeUtf8(utf8.substr(i));
+        if (!c.length) {
+            out += 0x110000 + static_cast<uint8_t>(utf8[i++]);
+            continue;
+        }
+        const std::optional<char> b = toCp1252(c.cp);
+        out += b ? codePointOf(Cp1252Upper(*b)) : c.cp;
+        i += c.length;
+    }
+    return out;
+}
+
+} // namespace
+
+bool NamesEqualNoCase(std::string_view a, std::string_view b)
+{
+    return a == b || foldedName(a) == foldedName(b);
+}
+
+CrLineSplitter::Piece CrLineSplitter::next(std::string_view piece)
+{
+    size_t start = 0;
+    if (afterLineEnd_ && !piece.empty()) {
+        afterLineEnd_ = false;
+        if (piece[0] == '\n')
+            start = 1;
+    }
+    const size_t cr = piece.find('\r', start);
+    if (cr == std::string_view::npos)
+        return {piece.substr(start), false, piece.size()};
+    afterLineEnd_ = true;
+    return {piece.substr(start, cr - start), true, cr + 1};
 }
 
 std::string ToValidUtf8(std::string_view bytes)

@@ -1,6 +1,7 @@
 // Windows-1252 text as found in BGL files and the host's single-byte world.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,7 +16,7 @@ void AppendUtf8(std::string& out, char32_t cp);
 std::string Cp1252ToUtf8(std::string_view bytes);
 
 // Converts UTF-8 to Windows-1252; nothing when a character has no place in
-// the code page (or the input is not valid UTF-8).
+// the code page (or the input is not well-formed UTF-8).
 std::optional<std::string> Utf8ToCp1252(std::string_view utf8);
 
 // Letter case of a Windows-1252 byte folded to upper case.
@@ -27,9 +28,46 @@ bool ContainsNoCase(std::string_view hay, std::string_view needle);
 // The first n characters (code points) of a UTF-8 text.
 std::string Utf8Left(std::string_view utf8, size_t n);
 
-// Length of the well-formed UTF-8 sequence at the start of text (no
-// overlong forms, no surrogates, nothing above U+10FFFF); 0 when there is none.
+// The well-formed UTF-8 sequence at the start of text (no overlong forms, no
+// surrogates, nothing above U+10FFFF): its code point and its length in
+// bytes; length 0 when there is none.
+struct Utf8Char {
+    char32_t cp = 0;
+    size_t length = 0;
+};
+Utf8Char DecodeUtf8(std::string_view text);
+
+// Length of the well-formed UTF-8 sequence at the start of text; 0 when
+// there is none.
 size_t Utf8SequenceLength(std::string_view text);
+
+// UTF-8 form of a text of code points.
+std::string ToUtf8(std::u32string_view text);
+
+// Two UTF-8 names equal with the letter case of Windows-1252 ignored (the
+// letters of ASCII and of the Western code page of the host's era). A byte
+// that is not UTF-8 only equals the same byte.
+bool NamesEqualNoCase(std::string_view a, std::string_view b);
+
+// Cuts text into lines: a line ends at a carriage return, a line feed right
+// behind it belongs to that line end (a lone line feed does not end a line),
+// and text after the last carriage return is a last line. Takes the text
+// piece by piece, so a line may straddle pieces.
+class CrLineSplitter {
+public:
+    struct Piece {
+        std::string_view text; // bytes of the current line, within the piece given
+        bool ended = false;    // a carriage return ends the line after text
+        size_t used = 0;       // bytes of the piece taken, a dropped line feed and the end included
+    };
+    // The current line's bytes in piece: up to its carriage return, or the
+    // whole piece when the line goes on in the next one.
+    Piece next(std::string_view piece);
+    void reset() { afterLineEnd_ = false; }
+
+private:
+    bool afterLineEnd_ = false; // a line feed next is part of the last line end
+};
 
 // The text as valid UTF-8: well-formed sequences are kept, every other byte
 // is read as Windows-1252, the code page of the host's era (so a Latin-1

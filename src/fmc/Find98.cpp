@@ -1,7 +1,7 @@
 #include "Find98.h"
 
-#include "FmcPlatform.h"
 #include "Platform.h"
+#include "Text.h"
 #include "WineRegistry.h"
 
 #include <functional>
@@ -48,17 +48,17 @@ SimFolder withBothFiles(Conversation& ui, const std::string& text, const Resolve
 SimFolder FindSimFolder(Conversation& ui)
 {
     std::string detail;
-#ifdef _WIN32
-    const std::optional<std::string> text = ReadSimFolderRegistryValue(detail);
-    if (!text)
-        return failed(ui, detail);
-    return withBothFiles(ui, *text, [](const std::string& p) { return std::optional<fs::path>(PathFromUtf8(p)); });
-#else
+    if constexpr (kHasRegistry) {
+        const std::optional<std::string> text =
+            ReadMachineRegistryText(kSimFolderKey, kSimFolderValueName, kSimFolderBufferBytes, detail);
+        if (!text)
+            return failed(ui, detail);
+        return withBothFiles(ui, *text, [](const std::string& p) { return std::optional<fs::path>(PathFromUtf8(p)); });
+    }
     const std::optional<fs::path> prefix = DefaultWinePrefix(detail);
     if (!prefix)
         return failed(ui, detail);
     return FindSimFolderInWinePrefix(ui, *prefix);
-#endif
 }
 
 SimFolder FindSimFolderInWinePrefix(Conversation& ui, const std::filesystem::path& prefix)
@@ -75,14 +75,13 @@ SimFolder FindSimFolderInWinePrefix(Conversation& ui, const std::filesystem::pat
     if (!value)
         return failed(ui, detail);
     // The same limits as the 250-byte buffer: the text and its NUL must fit.
-    const size_t n = value->size();
-    if (n > kSimFolderBufferBytes)
-        return failed(ui, "the value \"Path\" is " + std::to_string(n - 1) + " characters long; at most " +
+    const std::u32string& text = *value;
+    if (text.size() >= kSimFolderBufferBytes)
+        return failed(ui, "the value \"Path\" is " + std::to_string(text.size()) + " characters long; at most " +
                               std::to_string(kSimFolderBufferBytes - 1) + " fit");
-    if (n <= 1)
+    if (text.empty())
         return failed(ui, "the value \"Path\" is empty");
-    const std::u32string_view text = std::u32string_view(*value).substr(0, n - 1);
-    if (text.find(U'\0') != std::u32string_view::npos)
+    if (text.find(U'\0') != std::u32string::npos)
         return failed(ui, "the value \"Path\" holds a NUL character");
     return withBothFiles(ui, ToUtf8(text), [&](const std::string& p) { return ResolveWinePath(prefix, p); });
 }

@@ -12,8 +12,8 @@ namespace {
 constexpr size_t kChunk = 64 * 1024;
 constexpr size_t kShortestNavaidName = 3;
 
-// Take a field: the text before the first blank, which R then loses along
-// with the blank. No blank: the line is malformed.
+// Take a field: the text before the first blank, which the rest of the line
+// then loses along with the blank. No blank: the line is malformed.
 bool takeField(std::string_view& rest, std::string_view& field)
 {
     const size_t blank = rest.find(' ');
@@ -24,7 +24,8 @@ bool takeField(std::string_view& rest, std::string_view& field)
     return true;
 }
 
-// Skip a field: like taking one, but without a blank R stays as it is.
+// Skip a field: like taking one, but without a blank the rest of the line
+// stays as it is.
 void skipField(std::string_view& rest)
 {
     const size_t blank = rest.find(' ');
@@ -146,7 +147,7 @@ void FmcLineReader::close() noexcept
     offset_ = 0;
     pos_ = end_ = 0;
     eof_ = false;
-    dropLineFeed_ = false;
+    lines_.reset();
 }
 
 // Moves the unread bytes to the front and appends what the file has next;
@@ -173,36 +174,29 @@ bool FmcLineReader::next(std::string_view& line)
 {
     if (!file_.isOpen())
         return false;
-    size_t searched = pos_;
+    size_t start = pos_;    // where the line begins
+    size_t searched = pos_; // bytes before this belong to the line and hold no line end
     for (;;) {
-        if (dropLineFeed_ && pos_ < end_) {
-            if (buffer_[pos_] == '\n') {
-                ++pos_;
-                searched = pos_;
-            }
-            dropLineFeed_ = false;
-        }
-        if (!dropLineFeed_) {
-            const void* found = searched < end_ ? std::memchr(buffer_.data() + searched, '\r', end_ - searched) : nullptr;
-            if (found) {
-                const size_t cr = static_cast<size_t>(static_cast<const char*>(found) - buffer_.data());
-                line = std::string_view(buffer_.data() + pos_, cr - pos_);
-                pos_ = cr + 1;
-                dropLineFeed_ = true;
-                return true;
-            }
-            searched = end_;
-        }
-        if (eof_) {
-            dropLineFeed_ = false;
-            if (pos_ == end_)
-                return false;
-            line = std::string_view(buffer_.data() + pos_, end_ - pos_);
-            pos_ = end_;
+        const CrLineSplitter::Piece piece = lines_.next(std::string_view(buffer_).substr(searched, end_ - searched));
+        if (searched == start) // a line feed dropped at the start moves it
+            start = static_cast<size_t>(piece.text.data() - buffer_.data());
+        searched += piece.used;
+        if (piece.ended) {
+            line = std::string_view(buffer_.data() + start, searched - 1 - start);
+            pos_ = searched;
             return true;
         }
+        if (eof_) {
+            pos_ = end_;
+            if (start == end_)
+                return false;
+            line = std::string_view(buffer_.data() + start, end_ - start);
+            return true;
+        }
+        pos_ = start;
         const size_t offset = searched - pos_;
         fill();
+        start = pos_;
         searched = pos_ + offset;
     }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Platform.h"
+#include "Text.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -42,9 +43,10 @@ FmcParse ParseFmcNavaid(std::string_view line, FmcEntry& entry);
 // blanks and tabs around it are allowed, nothing else.
 bool ReadFmcNumber(std::string_view text, double& value);
 
-// Reads a file a line at a time. A line ends at a carriage return; a line
-// feed right behind it belongs to that line end (a lone line feed does not
-// end a line). Text after the last carriage return is a last line.
+// Reads a file a line at a time, cut as CrLineSplitter cuts: a line ends at
+// a carriage return; a line feed right behind it belongs to that line end (a
+// lone line feed does not end a line). Text after the last carriage return
+// is a last line.
 class FmcLineReader {
 public:
     // False, with error filled, when the file cannot be opened.
@@ -63,7 +65,7 @@ private:
     size_t pos_ = 0; // start of the unread bytes in buffer_
     size_t end_ = 0; // end of the valid bytes in buffer_
     bool eof_ = false;
-    bool dropLineFeed_ = false; // the last line ended in a carriage return
+    CrLineSplitter lines_;
 };
 
 } // namespace pilvane

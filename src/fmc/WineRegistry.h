@@ -14,14 +14,14 @@ namespace pilvane {
 // Registry files larger than this are taken for damaged; real ones stay far below.
 inline constexpr std::uintmax_t kMaxRegistryFileBytes = 256u * 1024 * 1024;
 
-// Reads one value from a Wine registry file such as system.reg. The keys are
-// backslash-separated paths relative to the file's root, tried in the order
-// given: the first key that holds the value gives it. Key and value names are
-// compared with letter case ignored. The result is what the Windows "A" call
-// would fill in, one character per position: a string value as its characters
-// with its terminating NUL, other data byte by byte (Windows-1252). Nothing
-// when the file is missing, not a registry file, damaged or too large, or
-// when no key holds the value; detail then says why.
+// Reads one text value from a Wine registry file such as system.reg. The
+// keys are backslash-separated paths relative to the file's root, tried in
+// the order given: the first key that holds the value gives it. Key and
+// value names are compared with letter case ignored. The result is the
+// text's characters, without a terminating NUL. Nothing when the file is
+// missing, not a registry file, damaged or too large, when no key holds the
+// value, or when the value the first such key holds is not a text; detail
+// then says why.
 std::optional<std::u32string> ReadWineRegistryValue(const std::filesystem::path& file,
                                                     const std::vector<std::string>& keys,
                                                     std::string_view valueName, std::string* detail = nullptr);
@@ -31,16 +31,5 @@ std::optional<std::u32string> ReadWineRegistryValue(const std::filesystem::path&
 // looked up with letter case ignored, as Windows would; empty names (two
 // separators in a row) are passed over. Nothing when a part is missing.
 std::optional<std::filesystem::path> ResolveWinePath(const std::filesystem::path& prefix, std::string_view windowsPath);
-
-// The entry of folder whose name matches name (UTF-8) with letter case
-// ignored; an exact match wins, else the first match in name order.
-std::optional<std::filesystem::path> FindNameNoCase(const std::filesystem::path& folder, std::string_view name);
-
-// Two UTF-8 names equal with letter case ignored (ASCII, Latin-1, Latin
-// Extended-A, basic Greek and Cyrillic letters).
-bool NamesEqualNoCase(std::string_view a, std::string_view b);
-
-// UTF-8 form of a text of code points.
-std::string ToUtf8(std::u32string_view text);
 
 } // namespace pilvane

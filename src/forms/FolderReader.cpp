@@ -7,11 +7,6 @@
 #include <iterator>
 #include <sstream>
 
-#ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#endif
-
 namespace pilvane::forms {
 
 namespace fs = std::filesystem;
@@ -77,16 +72,12 @@ bool FolderReader::next(FolderEntry& entry, std::string& error)
     entry = FolderEntry();
     entry.name = PathToUtf8(e.path().filename());
     std::error_code ec;
-#ifdef _WIN32
-    const DWORD attrs = GetFileAttributesW(e.path().c_str());
-    if (attrs == INVALID_FILE_ATTRIBUTES) {
+    const std::optional<bool> hidden = IsHidden(e.path());
+    if (!hidden) {
         error = "cannot read the attributes of " + entry.name;
         return false;
     }
-    entry.hidden = (attrs & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
-#else
-    entry.hidden = entry.name.starts_with('.');
-#endif
+    entry.hidden = *hidden;
     // The type comes with the listing; only links cost a look at the target.
     const fs::file_status own = e.symlink_status(ec);
     if (ec) {

@@ -3,6 +3,8 @@
 // Names and paths are UTF-8.
 #pragma once
 
+#include "Platform.h"
+
 #include <filesystem>
 #include <set>
 #include <string>
@@ -11,13 +13,6 @@
 #include <vector>
 
 namespace pilvane::forms {
-
-// The separator of the paths the user sees.
-#ifdef _WIN32
-inline constexpr char kSeparator = '\\';
-#else
-inline constexpr char kSeparator = '/';
-#endif
 
 struct FolderEntry {
     std::string name;

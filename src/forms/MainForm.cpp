@@ -5,8 +5,6 @@
 #include "ListFile.h"
 #include "Platform.h"
 
-#include <algorithm>
-#include <cctype>
 
 namespace pilvane::forms {
 
@@ -14,27 +12,10 @@ namespace fs = std::filesystem;
 
 std::optional<fs::path> FindHostDatabase(const fs::path& folder)
 {
-    static const std::string wanted = "kvfdb.mdb";
-    std::vector<fs::path> found;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() != wanted.size())
-            continue;
-        const bool same = std::equal(name.begin(), name.end(), wanted.begin(), [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) == b;
-        });
-        std::error_code typeError;
-        if (same && it->is_regular_file(typeError))
-            found.push_back(it->path());
-    }
-    if (found.empty())
-        return std::nullopt;
-    std::sort(found.begin(), found.end());
-    for (const fs::path& p : found)
-        if (p.filename() == wanted)
-            return p;
-    return found.front();
+    return FindNameNoCase(folder, "kvfdb.mdb", [](const fs::path& p) {
+        std::error_code ec;
+        return fs::is_regular_file(p, ec);
+    });
 }
 
 MainForm::MainForm(MainView& view, Conversation& ui, fs::path programFolder)
@@ -162,7 +143,7 @@ void MainForm::FolderUnreadable(const std::string& path, const std::string& reas
 void MainForm::Command3_Click()
 {
     // Dir1 gives a root with its separator, so root entries get two in a row.
-    const std::string folder = view_.folder() + kSeparator;
+    const std::string folder = view_.folder() + kPathSeparator;
     for (const std::string& name : view_.selectedFiles())
         if (!appendEntry(folder + name))
             break;
@@ -174,7 +155,7 @@ void MainForm::File1_DblClick()
     const std::optional<std::string> name = view_.currentFile();
     if (!name)
         return;
-    appendEntry(view_.folder() + kSeparator + *name);
+    appendEntry(view_.folder() + kPathSeparator + *name);
     writeCountMessage();
 }
 
@@ -235,8 +216,8 @@ void MainForm::Command8_Click()
 void MainForm::FilesSearch(std::string FolderPath, const std::string& FilePattern)
 {
     const std::shared_ptr<SearchRun> run = search_;
-    if (!FolderPath.ends_with(kSeparator))
-        FolderPath += kSeparator;
+    if (!FolderPath.ends_with(kPathSeparator))
+        FolderPath += kPathSeparator;
     view_.setStatusText(FolderPath);
     ui_.yield();
     if (ending_)
@@ -265,7 +246,7 @@ void MainForm::FilesSearch(std::string FolderPath, const std::string& FilePatter
                     failed = true;
                     break;
                 }
-                subFolders.push_back(FolderPath + entry.name + kSeparator);
+                subFolders.push_back(FolderPath + entry.name + kPathSeparator);
             } else if (entry.file && pattern.matches(entry.name)) {
                 files.push_back(std::move(entry.name));
             }

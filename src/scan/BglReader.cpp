@@ -356,31 +356,31 @@ private:
 
     void airportSectionB()
     {
-        const int64_t m = header32(kAirportBStart);
-        if (m <= 0)
+        const int64_t sectionStart = header32(kAirportBStart);
+        if (sectionStart <= 0)
             return;
         Budget budget(src_.size());
         std::unordered_set<int64_t> headersSeen;
-        int64_t h = m;
-        int64_t p = m;
+        int64_t header = sectionStart; // the block header to take next
+        int64_t record = sectionStart; // the airport record to read next
         bool first = true;
-        uint8_t t = src_.u8(h);
+        uint8_t headerTag = src_.u8(header);
         for (;;) {
-            if (t != 0x01 && t != 0x03)
+            if (headerTag != 0x01 && headerTag != 0x03)
                 return;
-            if (t == 0x01) {
+            if (headerTag == 0x01) {
                 // A chain leading back to a header already handled would
                 // walk the same blocks for ever.
                 if (headersSeen.size() >= kMaxAirportBlocks)
-                    throw BglError("too many airport blocks", h);
-                if (!headersSeen.insert(h).second)
+                    throw BglError("too many airport blocks", header);
+                if (!headersSeen.insert(header).second)
                     return;
-                budget.spend(7, h);
-                const uint32_t offset = src_.u32(h + 3);
+                budget.spend(7, header);
+                const uint32_t offset = src_.u32(header + 3);
                 if (offset > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
-                    throw BglError("airport block offset out of range at " + std::to_string(h));
-                p = checkedAdd(m, offset);
-                h = checkedAdd(h, src_.i16(h + 1));
+                    throw BglError("airport block offset out of range at " + std::to_string(header));
+                record = checkedAdd(sectionStart, offset);
+                header = checkedAdd(header, src_.i16(header + 1));
             } else if (!first) {
                 // A record where a header should be would leave both
                 // positions where they are: the section ends here.
@@ -388,12 +388,12 @@ private:
             }
             first = false;
 
-            uint8_t b = src_.u8(p);
-            while (b == 0x03) {
-                const int64_t length = src_.i16(p + 1);
-                budget.spend(length, p);
+            uint8_t recordTag = src_.u8(record);
+            while (recordTag == 0x03) {
+                const int64_t length = src_.i16(record + 1);
+                budget.spend(length, record);
                 uint8_t head[27];
-                src_.read(p, head, sizeof head);
+                src_.read(record, head, sizeof head);
                 entry_.Kind = 'A';
                 entry_.Frequency = 0.0;
                 entry_.Latitude = BglToLat(raw32Div256(head + 3));
@@ -402,24 +402,29 @@ private:
                 entry_.Name.clear();
                 if (length > 27) {
                     entry_.Name.resize(static_cast<size_t>(length - 27));
-                    src_.read(p + 27, entry_.Name.data(), entry_.Name.size());
+                    src_.read(record + 27, entry_.Name.data(), entry_.Name.size());
                 }
                 entry_.Name = CutAtRwy(std::move(entry_.Name));
-                const int64_t next = length > 0 ? checkedAdd(p, length) : p;
+                const int64_t next = length > 0 ? checkedAdd(record, length) : record;
+                // A file with section-A airports has its airports there, in
+                // the fuller records; its section B would add them a second
+                // time. It is still walked, so damage in it is reported
+                // either way.
                 if (!sawSectionAAirport_)
                     handOn();
                 if (length <= 0) { // would not move: end this run
-                    b = 0;
+                    recordTag = 0;
                     break;
                 }
-                p = next;
-                b = src_.u8(p);
+                record = next;
+                recordTag = src_.u8(record);
             }
-            if (b == 0x01) {
-                h = p;
-                t = 0x01;
+            if (recordTag == 0x01) {
+                // A block header within the run: the chain goes on from it.
+                header = record;
+                headerTag = 0x01;
             } else {
-                t = src_.u8(h);
+                headerTag = src_.u8(header);
             }
         }
     }

@@ -1,5 +1,6 @@
 #include "ListFile.h"
 
+#include "Platform.h"
 #include "Text.h"
 
 #include <cerrno>
@@ -13,61 +14,28 @@ namespace pilvane {
 
 namespace {
 
-// List files hold paths in the system's 8-bit code page: Windows-1252 on
-// Windows, UTF-8 (the bytes of the path) elsewhere. Inside, paths are UTF-8.
-std::string fromListBytes(std::string line)
-{
-#ifdef _WIN32
-    return Cp1252ToUtf8(line);
-#else
-    return line;
-#endif
-}
-
-std::optional<std::string> toListBytes(const std::string& text)
-{
-#ifdef _WIN32
-    return Utf8ToCp1252(text);
-#else
-    return text;
-#endif
-}
-
-} // namespace
-
-namespace {
-
 // Splits list bytes into lines as they arrive, so a huge file costs no more
 // than the lines kept.
-class LineSplitter {
+class LineCollector {
 public:
-    explicit LineSplitter(size_t maxLines) : maxLines_(maxLines) {}
+    explicit LineCollector(size_t maxLines) : maxLines_(maxLines) {}
 
     // False once the list is full and more text follows.
     bool feed(std::string_view bytes)
     {
-        for (size_t i = 0; i < bytes.size();) {
-            if (skipLf_) {
-                skipLf_ = false;
-                if (bytes[i] == '\n') {
-                    ++i;
-                    continue;
-                }
-            }
+        while (!bytes.empty()) {
+            const CrLineSplitter::Piece piece = splitter_.next(bytes);
+            bytes.remove_prefix(piece.used);
+            if (piece.text.empty() && !piece.ended)
+                continue; // only the line feed of the last line end
             if (lines_.size() >= maxLines_)
                 return false;
-            const size_t cr = bytes.find('\r', i);
-            if (cr == std::string_view::npos) {
-                line_.append(bytes.substr(i));
-                open_ = true;
-                break;
+            line_.append(piece.text);
+            open_ = !piece.ended;
+            if (piece.ended) {
+                lines_.push_back(std::move(line_));
+                line_.clear();
             }
-            line_.append(bytes.substr(i, cr - i));
-            lines_.push_back(std::move(line_));
-            line_.clear();
-            open_ = false;
-            skipLf_ = true;
-            i = cr + 1;
         }
         return true;
     }
@@ -82,17 +50,17 @@ public:
 
 private:
     size_t maxLines_;
+    CrLineSplitter splitter_;
     std::vector<std::string> lines_;
     std::string line_;
-    bool open_ = false;  // a line has begun and has no end yet
-    bool skipLf_ = false;
+    bool open_ = false; // a line has begun and has no end yet
 };
 
 } // namespace
 
 std::vector<std::string> ParseListText(const std::string& bytes)
 {
-    LineSplitter splitter(std::numeric_limits<size_t>::max());
+    LineCollector splitter(std::numeric_limits<size_t>::max());
     splitter.feed(bytes);
     return splitter.finish();
 }
@@ -112,7 +80,7 @@ ListFileResult ReadListFile(const std::filesystem::path& path)
         result.error = std::strerror(errno);
         return result;
     }
-    LineSplitter splitter(kMaxListEntries);
+    LineCollector splitter(kMaxListEntries);
     bool full = false;
     try {
         std::string chunk(64 * 1024, '\0');
@@ -125,7 +93,7 @@ ListFileResult ReadListFile(const std::filesystem::path& path)
     }
     result.entries = splitter.finish();
     for (std::string& entry : result.entries)
-        entry = fromListBytes(std::move(entry));
+        entry = LocalBytesToUtf8(std::move(entry));
     if (in.bad()) {
         result.ok = false;
         result.error = "the file could not be read to its end";
@@ -144,7 +112,7 @@ bool WriteListFile(const std::filesystem::path& path, const std::vector<std::str
         return false;
     }
     for (const std::string& entry : entries) {
-        const std::optional<std::string> line = toListBytes(entry);
+        const std::optional<std::string> line = Utf8ToLocalBytes(entry);
         if (!line) {
             error = "the path " + entry + " has characters a list file cannot hold";
             return false;

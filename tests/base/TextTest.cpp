@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <vector>
+
 namespace pilvane {
 namespace {
 
@@ -33,6 +36,109 @@ TEST(Text, ContainsNoCaseFoldsLettersOfTheCodePage)
     EXPECT_TRUE(ContainsNoCase("anything", ""));
     EXPECT_FALSE(ContainsNoCase("Field", "fields"));
     EXPECT_FALSE(ContainsNoCase("A\xD7" "B", "a\xF7" "b")); // × and ÷ are not letters
+}
+
+TEST(Text, OnlyWellFormedUtf8IsDecoded)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        char32_t cp;
+        size_t length; // 0: not UTF-8
+    };
+    const Case cases[] = {
+        {"ASCII", "A", U'A', 1},
+        {"two bytes", "\xC3\xA9", U'\u00E9', 2},
+        {"three bytes", "\xE2\x82\xAC", U'\u20AC', 3},
+        {"four bytes", "\xF0\x9F\x98\x80", U'\U0001F600', 4},
+        {"overlong slash", "\xC0\xAF", 0, 0},
+        {"overlong A", "\xC1\x81", 0, 0},
+        {"overlong three bytes", "\xE0\x81\x81", 0, 0},
+        {"surrogate", "\xED\xA0\x80", 0, 0},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", 0, 0},
+        {"cut sequence", "\xE2\x82", 0, 0},
+        {"lone continuation byte", "\x80", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Utf8Char got = DecodeUtf8(c.bytes);
+        EXPECT_EQ(got.length, c.length);
+        if (c.length) {
+            EXPECT_EQ(got.cp, c.cp);
+        } else { // nor does the conversion to the code page take them
+            EXPECT_EQ(Utf8ToCp1252(c.bytes + "x"), std::nullopt);
+        }
+    }
+}
+
+TEST(Text, NamesCompareWithoutTheLetterCaseOfTheCodePage)
+{
+    struct Case {
+        const char* a;
+        const char* b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"Flight Simulator", "FLIGHT SIMULATOR", true},
+        {"\xC3\x84\xC3\x96", "\xC3\xA4\xC3\xB6", true}, // ÄÖ äö
+        {"\xC5\xBD", "\xC5\xBE", true},                 // Ž ž
+        {"\xC5\xB8", "\xC3\xBF", true},                 // Ÿ ÿ
+        {"\xC5\xA0", "\xC2\x8A", false},                // Š is no control character
+        {"abc", "abd", false},
+        {"abc", "abcd", false},
+        {"\xC3\x97", "\xC3\xB7", false}, // × ÷ are no letter pair
+        {"\xFF", "\xFE", false},
+        {"\xFF", "\xFF", true},
+        {"\xC0\xAF", "/", false}, // an overlong form is no character
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        EXPECT_EQ(NamesEqualNoCase(c.a, c.b), c.equal);
+    }
+}
+
+TEST(Text, LinesEndAtCarriageReturnsInAnyPieces)
+{
+    // Every way of cutting the text into two pieces gives the same lines.
+    struct Case {
+        std::string text;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"A\r\nB\r\n", {"A", "B"}},
+        {"A\r\nB", {"A", "B"}},
+        {"A\rB\r", {"A", "B"}},
+        {"A\nB\n", {"A\nB\n"}},
+        {"\r\n\r\n", {"", ""}},
+        {"A\r\r\nB", {"A", "", "B"}},
+        {"A\r\n\nB", {"A", "\nB"}},
+    };
+    for (const Case& c : cases) {
+        for (size_t cut = 0; cut <= c.text.size(); ++cut) {
+            SCOPED_TRACE(testing::PrintToString(c.text) + " cut at " + std::to_string(cut));
+            CrLineSplitter splitter;
+            std::vector<std::string> lines;
+            std::string line;
+            bool open = false;
+            for (std::string_view piece : {std::string_view(c.text).substr(0, cut), std::string_view(c.text).substr(cut)}) {
+                while (!piece.empty()) {
+                    const CrLineSplitter::Piece got = splitter.next(piece);
+                    piece.remove_prefix(got.used);
+                    line += got.text;
+                    open = open || !got.text.empty();
+                    if (got.ended) {
+                        lines.push_back(line);
+                        line.clear();
+                        open = false;
+                    }
+                }
+            }
+            if (open)
+                lines.push_back(line);
+            EXPECT_EQ(lines, c.lines);
+        }
+    }
 }
 
 TEST(Text, Utf8LeftCountsCharactersNotBytes)

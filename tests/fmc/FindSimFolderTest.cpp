@@ -1,4 +1,5 @@
 // The Flight Simulator folder lookup in fake Wine prefixes.
+#include "FakeWinePrefix.h"
 #include "Find98.h"
 #include "ScriptedConversation.h"
 #include "TestSupport.h"
@@ -21,56 +22,14 @@ namespace fs = std::filesystem;
 using test::ScriptedConversation;
 using test::TempDir;
 
-constexpr const char* kKeyLine = "[Software\\\\Microsoft\\\\Microsoft Games\\\\Flight Simulator\\\\6.1] 1700000000\n"
-                                 "#time=1d9a2b3c4d5e6f7\n";
-const std::string kRegistryTop = "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win32\n\n";
+using test::kSimFolderKeyLine;
+using test::kWineRegistryTop;
+using test::WinePathLine;
 
-// A Windows text as Wine writes it between quotes.
-std::string Escaped(const std::string& text)
-{
-    std::string out;
-    for (const char c : text) {
-        if (c == '\\' || c == '"')
-            out += '\\';
-        out += c;
-    }
-    return out;
-}
-
-std::string PathLine(const std::string& windowsPath)
-{
-    return "\"Path\"=\"" + Escaped(windowsPath) + "\"\n";
-}
-
-// A Wine prefix in a temporary folder, drive C: linked to drive_c as Wine
-// sets it up.
-class FakePrefix {
+// A Wine prefix in a temporary folder of its own.
+class FakePrefix : private TempDir, public test::WinePrefix {
 public:
-    FakePrefix()
-    {
-        fs::create_directories(root() / "dosdevices");
-        fs::create_directories(root() / "drive_c");
-        fs::create_directory_symlink("../drive_c", root() / "dosdevices" / "c:");
-    }
-
-    const fs::path& root() const { return dir_.path(); }
-
-    // A folder below drive_c holding the named files.
-    fs::path folder(const std::string& below, const std::vector<std::string>& files = {"airdata.fmc", "navdata.fmc"})
-    {
-        const fs::path at = root() / "drive_c" / below;
-        fs::create_directories(at);
-        for (const std::string& f : files)
-            test::WriteBytes(at / f, "X 1 N 1 0 E 1 0 \r\n");
-        return at;
-    }
-
-    // system.reg: the usual top, then these lines.
-    void registry(const std::string& lines) { test::WriteBytes(root() / "system.reg", kRegistryTop + lines); }
-    void registryBytes(const std::string& bytes) { test::WriteBytes(root() / "system.reg", bytes); }
-
-private:
-    TempDir dir_;
+    FakePrefix() : WinePrefix(TempDir::path()) {}
 };
 
 bool SameFile(const fs::path& a, const fs::path& b)
@@ -100,8 +59,8 @@ TEST(FindSimFolderTest, FolderHoldingBothFilesIsKeptExactlyAsStored)
     FakePrefix prefix;
     const fs::path folder = prefix.folder("Program Files/Microsoft Games/FS2000");
     const std::string value = "C:\\Program Files\\Microsoft Games\\FS2000";
-    prefix.registry("[Software\\\\Wine] 1700000000\n\"Path\"=\"C:\\\\elsewhere\"\n\n" + std::string(kKeyLine) +
-                    "\"InstallLanguage\"=dword:00000409\n" + PathLine(value) + "\n[Software\\\\Other] 1\n");
+    prefix.registry("[Software\\\\Wine] 1700000000\n\"Path\"=\"C:\\\\elsewhere\"\n\n" + kSimFolderKeyLine +
+                    "\"InstallLanguage\"=dword:00000409\n" + WinePathLine(value) + "\n[Software\\\\Other] 1\n");
     ScriptedConversation ui;
     ExpectFound(FindSimFolderInWinePrefix(ui, prefix.root()), ui, value, folder);
 }
@@ -114,26 +73,31 @@ TEST(FindSimFolderTest, FailedLookupsShowTheMessageAndLeaveNoFolder)
         std::optional<std::string> registry; // lines after the top; nothing: no system.reg
         Files files;
     };
-    const std::string key = kKeyLine;
+    const std::string key = kSimFolderKeyLine;
     const Case cases[] = {
         {"no system.reg", std::nullopt, Both},
-        {"key missing", "[Software\\\\Microsoft\\\\Microsoft Games\\\\Flight Simulator\\\\7.0] 1\n" + PathLine("C:\\FS"), Both},
+        {"key missing", "[Software\\\\Microsoft\\\\Microsoft Games\\\\Flight Simulator\\\\7.0] 1\n" + WinePathLine("C:\\FS"), Both},
         {"value missing", key + "\"Version\"=\"6.1\"\n", Both},
         {"empty value", key + "\"Path\"=\"\"\n", Both},
-        {"only airdata.fmc", key + PathLine("C:\\FS"), AirdataOnly},
-        {"only navdata.fmc", key + PathLine("C:\\FS"), NavdataOnly},
-        {"navdata.fmc is a folder", key + PathLine("C:\\FS"), NavdataIsAFolder},
-        {"drive without a link", key + PathLine("D:\\FS"), Both},
-        {"no drive letter", key + PathLine("FS"), Both},
-        {"network path", key + PathLine("\\\\server\\FS"), Both},
-        {"wildcard in the folder", key + PathLine("C:\\F*"), Both},
+        {"only airdata.fmc", key + WinePathLine("C:\\FS"), AirdataOnly},
+        {"only navdata.fmc", key + WinePathLine("C:\\FS"), NavdataOnly},
+        {"navdata.fmc is a folder", key + WinePathLine("C:\\FS"), NavdataIsAFolder},
+        {"drive without a link", key + WinePathLine("D:\\FS"), Both},
+        {"no drive letter", key + WinePathLine("FS"), Both},
+        {"network path", key + WinePathLine("\\\\server\\FS"), Both},
+        {"wildcard in the folder", key + WinePathLine("C:\\F*"), Both},
         {"a number, not a text", key + "\"Path\"=dword:00000001\n", Both},
         {"unterminated text", key + "\"Path\"=\"C:\\\\FS\n", Both},
         {"unknown value form", key + "\"Path\"=str(9):\"C:\\\\FS\"\n", Both},
-        {"damaged key line", "[Software\\\\Microsoft\\\\Microsoft Games\\\\Flight Simulator\\\\6.1\n" + PathLine("C:\\FS"),
+        {"damaged key line", "[Software\\\\Microsoft\\\\Microsoft Games\\\\Flight Simulator\\\\6.1\n" + WinePathLine("C:\\FS"),
          Both},
-        {"value before any key", PathLine("C:\\FS") + key, Both},
+        {"value before any key", WinePathLine("C:\\FS") + key, Both},
         {"NUL inside the value", key + "\"Path\"=\"C:\\\\FS\\0x\"\n", Both},
+        {"a number under the first key hides the text under the second",
+         "[Software\\\\Wow6432Node\\\\Microsoft\\\\Microsoft Games\\\\Flight Simulator\\\\6.1] 1\n"
+         "\"Path\"=dword:00000001\n" +
+             key + WinePathLine("C:\\FS"),
+         Both},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -169,12 +133,12 @@ TEST(FindSimFolderTest, ValueOf249CharactersFitsAnd250DoNot)
     const std::string value = "C:\\" + a + "\\" + b + "\\" + c + "\\" + d;
     ASSERT_EQ(value.size(), 249u);
 
-    prefix.registry(kKeyLine + PathLine(value));
+    prefix.registry(kSimFolderKeyLine + WinePathLine(value));
     ScriptedConversation ui;
     ExpectFound(FindSimFolderInWinePrefix(ui, prefix.root()), ui, value, folder);
 
     // One more character, a separator that leads to the same folder.
-    prefix.registry(kKeyLine + PathLine(value + "\\"));
+    prefix.registry(kSimFolderKeyLine + WinePathLine(value + "\\"));
     ScriptedConversation second;
     const SimFolder tooLong = FindSimFolderInWinePrefix(second, prefix.root());
     ExpectFailed(tooLong, second);
@@ -185,7 +149,7 @@ TEST(FindSimFolderTest, ValueEndingInABackslashKeepsItAndFindsTheFiles)
 {
     FakePrefix prefix;
     const fs::path folder = prefix.folder("FS2000");
-    prefix.registry(kKeyLine + PathLine("C:\\FS2000\\"));
+    prefix.registry(kSimFolderKeyLine + WinePathLine("C:\\FS2000\\"));
     ScriptedConversation ui;
     ExpectFound(FindSimFolderInWinePrefix(ui, prefix.root()), ui, "C:\\FS2000\\", folder);
 }
@@ -219,15 +183,12 @@ TEST(FindSimFolderTest, WineEscapesAndValueFormsAreUndone)
         {"escaped value name", "\"P\\x61th\"=\"C:\\\\Caf\\xe9 FS\"\n"},
         {"expandable text", "\"Path\"=str(2):\"C:\\\\Caf\\xe9 FS\"\n"},
         {"blanks around the equals sign", "\"Path\" =  \"C:\\\\Caf\\xe9 FS\"\n"},
-        {"UTF-16 text in hex, continued", "\"Path\"=hex(1):43,00,3a,00,5c,00,43,00,61,00,66,00,e9,00,20,00,\\\n"
-                                          "  46,00,53,00,00,00\n"},
-        {"bytes in Windows-1252", "\"Path\"=hex:43,3a,5c,43,61,66,e9,20,46,53,00\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FakePrefix prefix;
         const fs::path folder = prefix.folder("Caf\xC3\xA9 FS");
-        prefix.registry(kKeyLine + c.line);
+        prefix.registry(kSimFolderKeyLine + c.line);
         ScriptedConversation ui;
         ExpectFound(FindSimFolderInWinePrefix(ui, prefix.root()), ui, "C:\\Caf\xC3\xA9 FS", folder);
     }
@@ -240,9 +201,9 @@ TEST(FindSimFolderTest, SixtyFourBitPrefixKeepsTheKeyUnderWow6432Node)
     prefix.folder("FS64");
     prefix.registryBytes("WINE REGISTRY Version 2\n#arch=win64\n\n"
                          "[Software\\\\Microsoft\\\\Microsoft Games\\\\Flight Simulator\\\\6.1] 1\n" +
-                         PathLine("C:\\FS64") +
+                         WinePathLine("C:\\FS64") +
                          "[Software\\\\Wow6432Node\\\\Microsoft\\\\Microsoft Games\\\\Flight Simulator\\\\6.1] 1\n" +
-                         PathLine("C:\\FS32"));
+                         WinePathLine("C:\\FS32"));
     ScriptedConversation ui;
     ExpectFound(FindSimFolderInWinePrefix(ui, prefix.root()), ui, "C:\\FS32", folder);
 }
@@ -251,7 +212,7 @@ TEST(FindSimFolderTest, EveryLookupStartsAfresh)
 {
     FakePrefix prefix;
     const fs::path folder = prefix.folder("FS");
-    prefix.registry(kKeyLine + PathLine("C:\\FS"));
+    prefix.registry(kSimFolderKeyLine + WinePathLine("C:\\FS"));
     ScriptedConversation ui;
     ExpectFound(FindSimFolderInWinePrefix(ui, prefix.root()), ui, "C:\\FS", folder);
 
@@ -265,7 +226,7 @@ TEST(FindSimFolderTest, DamagedOrHugeRegistryFilesFailWithoutACrash)
     std::string noise(200000, '\0');
     for (char& c : noise)
         c = static_cast<char>(random());
-    const std::string valid = std::string(kKeyLine) + PathLine("C:\\FS");
+    const std::string valid = kSimFolderKeyLine + WinePathLine("C:\\FS");
 
     struct Case {
         const char* what;
@@ -276,16 +237,16 @@ TEST(FindSimFolderTest, DamagedOrHugeRegistryFilesFailWithoutACrash)
         {"no header", valid, false},
         {"header only", "WINE REGISTRY Version 2\n", false},
         {"empty file", "", false},
-        {"noise after the header", kRegistryTop + noise, false},
-        {"noise, then the key", kRegistryTop + noise + "\n" + valid, true},
-        {"the key, then noise that names no key", kRegistryTop + valid + noise.substr(0, 100), true},
-        {"a value line of two megabytes", kRegistryTop + kKeyLine + "\"Path\"=\"C:\\\\FS" + std::string(2 << 20, 'x') +
+        {"noise after the header", kWineRegistryTop + noise, false},
+        {"noise, then the key", kWineRegistryTop + noise + "\n" + valid, true},
+        {"the key, then noise that names no key", kWineRegistryTop + valid + noise.substr(0, 100), true},
+        {"a value line of two megabytes", kWineRegistryTop + kSimFolderKeyLine + "\"Path\"=\"C:\\\\FS" + std::string(2 << 20, 'x') +
                                               "\"\n",
          false},
-        {"hex data cut off at the end", kRegistryTop + kKeyLine + "\"Path\"=hex(1):43,00,\\", false},
-        {"bad hex byte", kRegistryTop + kKeyLine + "\"Path\"=hex(1):43,100\n", false},
-        {"bad hex type", kRegistryTop + kKeyLine + "\"Path\"=hex(zz):43\n", false},
-        {"NUL bytes in the lines", kRegistryTop + std::string("\0\0[\0]\n", 6) + valid, true},
+        {"hex data cut off at the end", kWineRegistryTop + kSimFolderKeyLine + "\"Path\"=hex(1):43,00,\\", false},
+        {"bad hex byte", kWineRegistryTop + kSimFolderKeyLine + "\"Path\"=hex(1):43,100\n", false},
+        {"bad hex type", kWineRegistryTop + kSimFolderKeyLine + "\"Path\"=hex(zz):43\n", false},
+        {"NUL bytes in the lines", kWineRegistryTop + std::string("\0\0[\0]\n", 6) + valid, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -355,7 +316,7 @@ TEST(FindSimFolderTest, PrefixIsWineprefixElseDotWineInHome)
 {
     FakePrefix prefix;
     const fs::path folder = prefix.folder("FS");
-    prefix.registry(kKeyLine + PathLine("C:\\FS"));
+    prefix.registry(kSimFolderKeyLine + WinePathLine("C:\\FS"));
     {
         ScopedEnv wine("WINEPREFIX", prefix.root().string());
         ScriptedConversation ui;
@@ -407,31 +368,6 @@ TEST(WinePathTest, WindowsPathsAreFollowedAsWindowsWould)
         if (got && c.found) {
             EXPECT_TRUE(SameFile(*got, airdata)) << *got;
         }
-    }
-}
-
-TEST(WinePathTest, NamesCompareWithoutLetterCase)
-{
-    struct Case {
-        const char* a;
-        const char* b;
-        bool equal;
-    };
-    const Case cases[] = {
-        {"Flight Simulator", "FLIGHT SIMULATOR", true},
-        {"\xC3\x84\xC3\x96", "\xC3\xA4\xC3\xB6", true}, // ÄÖ äö
-        {"\xC5\xBD", "\xC5\xBE", true},                 // Ž ž
-        {"\xC5\xB8", "\xC3\xBF", true},                 // Ÿ ÿ
-        {"\xD0\x96", "\xD0\xB6", true},                 // Ж ж
-        {"abc", "abd", false},
-        {"abc", "abcd", false},
-        {"\xC3\x97", "\xC3\xB7", false}, // × ÷ are no letter pair
-        {"\xFF", "\xFE", false},
-        {"\xFF", "\xFF", true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
-        EXPECT_EQ(NamesEqualNoCase(c.a, c.b), c.equal);
     }
 }
 

@@ -1,5 +1,6 @@
 // pilvane-cli import-fmc as a user runs it: exit status, messages, table.
 #include "CliRunner.h"
+#include "FakeWinePrefix.h"
 #include "Find98.h"
 #include "FmcImport.h"
 #include "TestSupport.h"
@@ -28,12 +29,8 @@ protected:
         Database d = Database::open(db);
         d.exec("INSERT INTO WPS (Name, Type, Lat, Lon) VALUES ('OLD', 'A', '1', '1')");
         d.close();
-        fs::create_directories(prefix / "dosdevices");
-        fs::create_directories(prefix / "drive_c" / "FS2000");
-        fs::create_directory_symlink("../drive_c", prefix / "dosdevices" / "c:");
-        test::WriteBytes(prefix / "system.reg",
-                         "WINE REGISTRY Version 2\n\n[Software\\\\Microsoft\\\\Microsoft Games\\\\Flight Simulator\\\\6.1] 1\n"
-                         "\"Path\"=\"C:\\\\FS2000\"\n");
+        wine.folder("FS2000", {});
+        wine.simFolder("C:\\FS2000");
         writeFiles("AAA x N 1 0 E 2 0 \r\n", "CCC VOR N 5 0 E 6 0\r\n");
     }
 
@@ -47,7 +44,8 @@ protected:
 
     test::TempDir dir;
     fs::path db = dir / "kvfdb.mdb";
-    fs::path prefix = dir / "prefix";
+    test::WinePrefix wine{dir / "prefix"};
+    fs::path prefix = wine.root();
     fs::path fmc = prefix / "drive_c" / "FS2000";
 };
 

@@ -300,6 +300,13 @@ TEST(BglMalformed, RandomCorruptionNeverEscapesTheReader)
     c.airportsB = {{"B ONE Rwy 2", 1u << 20, 1u << 21}, {"B TWO", 7, 9}};
     const ByteWriter base = BuildBgl(c);
     std::mt19937 rng(20261216);
+    // Each record handed on is a step of the walk. However the bytes lie, a
+    // walk takes no more steps than a generous multiple of the file's size
+    // (an intact file of this size holds a few dozen records); one that does
+    // is running away and is stopped here rather than left to run.
+    struct RunAway {};
+    const auto stepLimit = [](size_t fileSize) { return 256 * fileSize + (size_t{1} << 20); };
+    int failed = 0;
     for (int round = 0; round < 1500; ++round) {
         ByteWriter w = base;
         const int flips = 1 + static_cast<int>(rng() % 8);
@@ -307,8 +314,27 @@ TEST(BglMalformed, RandomCorruptionNeverEscapesTheReader)
             w.bytes()[rng() % w.size()] = static_cast<uint8_t>(rng());
         if (round % 5 == 0)
             w.bytes().resize(rng() % w.size());
-        readCount(w, dir); // must return or throw BglError, nothing else
+        SCOPED_TRACE(round);
+        w.save(dir / "t.bgl");
+        RandomAccessFile file;
+        std::string error;
+        ASSERT_TRUE(file.open(dir / "t.bgl", error)) << error;
+        size_t steps = 0;
+        const size_t limit = stepLimit(w.size());
+        try {
+            ReadBglFile(file, [&](NavaidEntry&) {
+                if (++steps > limit)
+                    throw RunAway{};
+            });
+        } catch (const BglError&) {
+            ++failed; // a damaged file may fail, but must fail as a BglError
+        } catch (const RunAway&) {
+            FAIL() << "the walk of " << w.size() << " bytes went on past " << limit << " records";
+        }
     }
+    // The corruption reaches both ends: files that fail and files that are read.
+    EXPECT_GT(failed, 0);
+    EXPECT_LT(failed, 1500);
 }
 
 TEST(BglMalformed, RefusedReadIsAFailure)

@@ -1,6 +1,7 @@
 // The clear and FMC buttons of the main window, run against a real host
 // database with every question answered by the scripted dialog.
 #include "Backup.h"
+#include "FakeWinePrefix.h"
 #include "ClearTable.h"
 #include "FmcImport.h"
 #include "UiTestSupport.h"
@@ -55,14 +56,10 @@ TEST_F(BulkCommandsTest, AddToDatabaseImportsFromTheWinePrefixFolder)
     GTEST_SKIP() << "reads the real registry on Windows";
 #else
     // A Wine prefix whose registry points at C:\fs98, holding the two files.
-    const auto prefix = data.path() / "prefix";
-    std::filesystem::create_directories(prefix / "dosdevices");
-    std::filesystem::create_directories(prefix / "drive_c" / "FS98");
-    std::filesystem::create_directory_symlink("../drive_c", prefix / "dosdevices" / "c:");
-    pilvane::test::WriteBytes(prefix / "system.reg",
-                              "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n"
-                              "[Software\\\\Microsoft\\\\Microsoft Games\\\\Flight Simulator\\\\6.1] 1700000000\n"
-                              "\"Path\"=\"C:\\\\fs98\"\n");
+    const pilvane::test::WinePrefix wine(data.path() / "prefix");
+    const auto prefix = wine.root();
+    wine.folder("FS98", {});
+    wine.simFolder("C:\\fs98");
     pilvane::test::WriteBytes(prefix / "drive_c" / "FS98" / "AIRDATA.FMC",
                               "EFHK 0179 N 60 19.03 E 024 57.80 Helsinki\r\n");
     pilvane::test::WriteBytes(prefix / "drive_c" / "FS98" / "NAVDATA.FMC",
