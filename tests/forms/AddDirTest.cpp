@@ -233,7 +233,7 @@ TEST_P(AddDirCancel, KeepsOnlyTheFolderBeingListedAndEntersNoOtherFolder)
     ASSERT_TRUE(fired);
     std::vector<std::string> expected;
     for (const auto& e : c.expected)
-        expected.push_back(U(data / e));
+        expected.push_back(U((data / e).make_preferred()));
     std::vector<std::string> got = form.listEntries();
     // B's two files come in the file system's order.
     std::sort(got.end() - 2, got.end());

@@ -82,7 +82,8 @@ TEST_F(ScanCommand, EmptyListSaysSoAndOpensNoProgressWindow)
 
 TEST_F(ScanCommand, RunsOnTheTimersTickAndStartsAfreshEachTime)
 {
-    const std::string a = WriteBgl("a.bgl", Content({Ndb("AB", "ALPHA", 60.1, 24.9), Ndb("CD", "CHARLIE", 61.2, 25.1)}));
+    const std::string a =
+        WriteBgl("a.bgl", Content({Ndb("AB", "ALPHA", 60.1, 24.9), Ndb("CD", "CHARLIE", 61.2, 25.1)}));
     const std::string b = WriteBgl("b.bgl", Content({}, {BglVor{"HEL", "HELSINKI", PackLat(60.3), PackLon(24.95), 40}},
                                                     {BglAirport{"HELSINKI MALMI", PackLat(60.25), PackLon(25.04)},
                                                      BglAirport{"TAMPERE PIRKKALA", PackLat(61.41), PackLon(23.60)}}));

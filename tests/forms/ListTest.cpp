@@ -1,6 +1,7 @@
 // Building the list by hand (Add File, double-clicks, Clear) and through
 // list files (Save List File, Load List File).
 #include "FormTest.h"
+#include "Text.h"
 
 namespace pilvane::forms::test {
 namespace {
@@ -28,7 +29,8 @@ TEST_F(ListCommands, AddRemoveAndClearWriteTheCountMessage)
     view.selectedFileRows = {3, 1};
     form.Command3_Click();
     form.Command3_Click();
-    EXPECT_EQ(form.listEntries(), (std::vector<std::string>{path("b.bgl"), path("d.bgl"), path("b.bgl"), path("d.bgl")}));
+    EXPECT_EQ(form.listEntries(),
+              (std::vector<std::string>{path("b.bgl"), path("d.bgl"), path("b.bgl"), path("d.bgl")}));
     EXPECT_EQ(view.status, "4 file(s) added to list.");
     ExpectShown();
 
@@ -41,7 +43,8 @@ TEST_F(ListCommands, AddRemoveAndClearWriteTheCountMessage)
     // A double-click on List1 removes the selected entry; the count is the whole list's.
     view.selectedRow = 1;
     form.List1_DblClick();
-    EXPECT_EQ(form.listEntries(), (std::vector<std::string>{path("b.bgl"), path("b.bgl"), path("d.bgl"), path("c.bgl")}));
+    EXPECT_EQ(form.listEntries(),
+              (std::vector<std::string>{path("b.bgl"), path("b.bgl"), path("d.bgl"), path("c.bgl")}));
     EXPECT_EQ(view.status, "4 file(s) added to list.");
     ExpectShown();
 
@@ -106,6 +109,20 @@ void PrintTo(const LoadCase& c, std::ostream* os)
     *os << c.name;
 }
 
+// The entries a list file's lines make: the very bytes where paths are bytes;
+// on Windows, list files are in the ANSI code page.
+std::vector<std::string> Entries(const std::vector<std::string>& lines)
+{
+#ifdef _WIN32
+    std::vector<std::string> out;
+    for (const std::string& line : lines)
+        out.push_back(Cp1252ToUtf8(line));
+    return out;
+#else
+    return lines;
+#endif
+}
+
 class LoadList : public FormTest, public ::testing::WithParamInterface<LoadCase> {};
 
 TEST_P(LoadList, ReplacesTheListAndSavesItBackByteForByte)
@@ -121,37 +138,41 @@ TEST_P(LoadList, ReplacesTheListAndSavesItBackByteForByte)
     ui.fileNames = {U(in), U(out)};
 
     form.Command5_Click();
-    EXPECT_EQ(form.listEntries(), c.entries);
+    EXPECT_EQ(form.listEntries(), Entries(c.entries));
     EXPECT_EQ(view.status, c.status);
     ExpectShown();
 
     form.Command4_Click();
     EXPECT_EQ(ReadBytes(out), c.saved ? *c.saved : *c.bytes);
     EXPECT_EQ(view.status, c.status); // Save leaves the status line
-    EXPECT_EQ(form.listEntries(), c.entries); // and the list alone
+    EXPECT_EQ(form.listEntries(), Entries(c.entries)); // and the list alone
     EXPECT_EQ(ui.log, (std::vector<std::string>{"open:" + kFilter, "save:" + kFilter}));
-}
-
-std::string ManyLines(size_t count)
-{
-    std::string bytes;
-    for (size_t i = 0; i < count; ++i)
-        bytes += "f" + std::to_string(i) + "\r\n";
-    return bytes;
 }
 
 std::vector<std::string> ManyEntries(size_t count)
 {
     std::vector<std::string> entries;
-    for (size_t i = 0; i < count; ++i)
-        entries.push_back("f" + std::to_string(i));
+    for (size_t i = 0; i < count; ++i) {
+        std::string entry = "f";
+        entry += std::to_string(i);
+        entries.push_back(std::move(entry));
+    }
     return entries;
+}
+
+std::string ManyLines(size_t count)
+{
+    std::string bytes;
+    for (const std::string& entry : ManyEntries(count))
+        bytes += entry + "\r\n";
+    return bytes;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoadList,
     ::testing::Values(
-        LoadCase{"threeLines", "a.bgl\r\nb.bgl\r\nc.bgl\r\n", {"a.bgl", "b.bgl", "c.bgl"}, "3 files added to list.", {}},
+        LoadCase{"threeLines", "a.bgl\r\nb.bgl\r\nc.bgl\r\n", {"a.bgl", "b.bgl", "c.bgl"}, "3 files added to list.",
+                 {}},
         LoadCase{"empty", "", {}, "0 files added to list.", {}},
         LoadCase{"lastLineWithoutEnd", "a\r\nb", {"a", "b"}, "2 files added to list.", "a\r\nb\r\n"},
         LoadCase{"blanksDuplicatesAndAnEmptyLine", " /s/a b.bgl \r\n/s/a.bgl\r\n\r\n/s/a.bgl\r\n",
