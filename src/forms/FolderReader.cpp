@@ -135,6 +135,7 @@ template <typename Keep>
 bool listSorted(const std::string& folder, Keep keep, std::vector<std::string>& names, std::string& error)
 {
     names.clear();
+    error.clear(); // the end of the listing is told from a failure by an empty error
     FolderReader reader;
     if (!reader.open(folder, error))
         return false;

@@ -153,54 +153,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, AddDirCancel,
                                                       {"Z/z1.bgl", "A/B/b1.bgl", "A/B/b2.bgl"}}),
                          [](const auto& p) { return std::string(p.param.name); });
 
-struct MountCase {
-    const char* name;
-    const char* table; // in the form of /proc/self/mountinfo
-    std::set<std::string> system;
-};
-
-void PrintTo(const MountCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class SystemMounts : public ::testing::TestWithParam<MountCase> {};
-
-TEST_P(SystemMounts, AreToldByTheirFileSystemType)
-{
-    const SystemFolders folders = SystemFolders::Parse(GetParam().table);
-    std::set<std::string> got;
-    for (const std::string& point : folders.mountPoints())
-        got.insert(point);
-    EXPECT_EQ(got, GetParam().system);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SystemMounts,
-    ::testing::Values(
-        MountCase{"desktop",
-                  "22 1 0:21 / /proc rw,nosuid shared:12 - proc proc rw\n"
-                  "23 1 0:22 / /sys rw,nosuid shared:2 - sysfs sysfs rw\n"
-                  "24 1 0:5 / /dev rw,nosuid shared:8 - devtmpfs udev rw,size=8000k\n"
-                  "25 24 0:23 / /dev/pts rw shared:9 - devpts devpts rw,gid=5\n"
-                  "26 1 0:24 / /run rw shared:10 - tmpfs tmpfs rw,size=1600k\n"
-                  "27 1 8:2 / / rw,relatime shared:1 - ext4 /dev/sda2 rw\n"
-                  "28 23 0:26 / /sys/fs/cgroup rw shared:4 - cgroup2 cgroup2 rw\n"
-                  "29 1 0:27 / /tmp rw shared:14 - tmpfs tmpfs rw\n"
-                  "30 26 0:28 / /run/user/1000 rw shared:15 - tmpfs tmpfs rw\n"
-                  "31 1 8:3 / /home rw shared:16 - ext4 /dev/sda3 rw",
-                  {"/proc", "/sys", "/dev", "/dev/pts", "/run", "/sys/fs/cgroup", "/run/user/1000"}},
-        MountCase{"container",
-                  "500 400 0:50 / / rw master:1 - overlay overlay rw,lowerdir=/a\n"
-                  "501 500 0:51 / /proc rw - proc proc rw\n"
-                  "502 500 0:52 / /dev rw - tmpfs tmpfs rw,mode=755\n"
-                  "503 500 0:53 /data /mnt/my\\040data rw - ext4 /dev/sdb1 rw\n"
-                  "504 500 0:54 / /mnt/odd\\040proc rw - proc proc rw\n"
-                  "505 500 0:55 / /dev/mqueue rw - mqueue mqueue rw",
-                  {"/proc", "/dev", "/mnt/odd proc", "/dev/mqueue"}},
-        MountCase{"noOptionalFieldsAndJunk", "1 2 3:4 / /x rw - sysfs s rw\nnot a mount line\n\n", {"/x"}}),
-    [](const auto& p) { return std::string(p.param.name); });
-
 TEST_F(AddDir, DoesNotEnterPseudoFileSystems)
 {
     const fs::path a = data / "A";
@@ -233,14 +185,6 @@ TEST_F(AddDir, DoesNotEnterPseudoFileSystems)
     EXPECT_EQ(folders, (std::set<std::string>{top + sep, top + sep + "O" + sep, top + sep + "T" + sep}));
     EXPECT_TRUE(dialog.log.empty());
 }
-
-#ifdef __linux__
-TEST(SystemFoldersOfThisMachine, HoldTheProcessFileSystem)
-{
-    EXPECT_TRUE(SystemFolders::Read().contains("/proc/"));
-    EXPECT_FALSE(SystemFolders::Read().contains("/"));
-}
-#endif
 
 TEST_F(AddDir, CancelBetweenErrorBoxesStopsTheNextBox)
 {

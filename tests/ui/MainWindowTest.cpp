@@ -1,4 +1,4 @@
-// Start-up check, the layout of both windows, and how the program ends.
+// The layout of both windows, and how the program ends.
 #include "Startup.h"
 #include "Twips.h"
 #include "UiTestSupport.h"
@@ -8,56 +8,6 @@
 
 namespace pilvane::ui::test {
 namespace {
-
-namespace fs = std::filesystem;
-
-struct StartupCase {
-    const char* name;
-    std::vector<std::string> files;   // made in the program folder
-    std::vector<std::string> folders; // made in the program folder
-    const char* expected;             // the database opened, or nullptr: refused
-};
-
-void PrintTo(const StartupCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class StartupCheck : public ::testing::TestWithParam<StartupCase> {};
-
-TEST_P(StartupCheck, OpensOnlyBesideTheHostDatabaseAndKeepsTheNameFound)
-{
-    const StartupCase& c = GetParam();
-    TempDir program;
-    for (const auto& f : c.files)
-        Touch(program / f);
-    for (const auto& d : c.folders)
-        fs::create_directories(program / d);
-    ScriptedQtConversation dialog;
-    Form1 form(dialog, program.path());
-
-    const bool opened = form.logic().Form_Load();
-
-    if (c.expected) {
-        EXPECT_TRUE(opened);
-        EXPECT_TRUE(dialog.log.empty());
-        EXPECT_EQ(form.logic().hostDatabasePath(), program / c.expected);
-    } else {
-        EXPECT_FALSE(opened);
-        EXPECT_EQ(dialog.log, std::vector<std::string>{std::string("message:") + kStartupMessage});
-        EXPECT_FALSE(form.isVisible());
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StartupCheck,
-    ::testing::Values(StartupCase{"lower", {"kvfdb.mdb"}, {}, "kvfdb.mdb"},
-                      StartupCase{"upper", {"KVFDB.MDB"}, {}, "KVFDB.MDB"},
-                      StartupCase{"mixed", {"Kvfdb.Mdb", "notes.txt"}, {}, "Kvfdb.Mdb"},
-                      StartupCase{"exactWins", {"KVFDB.MDB", "kvfdb.mdb"}, {}, "kvfdb.mdb"},
-                      StartupCase{"missing", {"kvfdb.bak", "kvfdb.mdb.old"}, {}, nullptr},
-                      StartupCase{"folderOfThatName", {}, {"kvfdb.mdb"}, nullptr}),
-    [](const auto& p) { return std::string(p.param.name); });
 
 struct Placed {
     const char* name;

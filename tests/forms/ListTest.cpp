@@ -1,0 +1,218 @@
+// Building the list by hand (Add File, double-clicks, Clear) and through
+// list files (Save List File, Load List File).
+#include "FormTest.h"
+#include "Text.h"
+
+namespace pilvane::forms::test {
+namespace {
+
+namespace fs = std::filesystem;
+using pilvane::test::ReadBytes;
+using pilvane::test::WriteBytes;
+
+using ListCommands = FormTest;
+
+TEST_F(ListCommands, AddRemoveAndClearWriteTheCountMessage)
+{
+    for (const char* f : {"a.bgl", "b.bgl", "c.bgl", "d.bgl", "notes.txt"})
+        Touch(data / f);
+    OpenFolder(data.path());
+    ASSERT_EQ(view.files, (std::vector<std::string>{"a.bgl", "b.bgl", "c.bgl", "d.bgl"}));
+    auto path = [&](const char* name) { return U(data.path()) + kSeparator + name; };
+
+    // Nothing selected: nothing added, the count message all the same.
+    form.Command3_Click();
+    EXPECT_TRUE(form.listEntries().empty());
+    EXPECT_EQ(view.status, "0 file(s) added to list.");
+
+    // The same selection twice: each path twice, in File1's order.
+    view.selectedFileRows = {3, 1};
+    form.Command3_Click();
+    form.Command3_Click();
+    EXPECT_EQ(form.listEntries(),
+              (std::vector<std::string>{path("b.bgl"), path("d.bgl"), path("b.bgl"), path("d.bgl")}));
+    EXPECT_EQ(view.status, "4 file(s) added to list.");
+    ExpectShown();
+
+    // A double-click on File1 adds the file under the cursor only.
+    view.currentFileRow = 2;
+    form.File1_DblClick();
+    EXPECT_EQ(form.listEntries().back(), path("c.bgl"));
+    EXPECT_EQ(view.status, "5 file(s) added to list.");
+
+    // A double-click on List1 removes the selected entry; the count is the whole list's.
+    view.selectedRow = 1;
+    form.List1_DblClick();
+    EXPECT_EQ(form.listEntries(),
+              (std::vector<std::string>{path("b.bgl"), path("b.bgl"), path("d.bgl"), path("c.bgl")}));
+    EXPECT_EQ(view.status, "4 file(s) added to list.");
+    ExpectShown();
+
+    // Without a selected entry, or a file under the cursor, a double-click does nothing.
+    view.status = "unchanged";
+    view.selectedRow.reset();
+    form.List1_DblClick();
+    view.currentFileRow.reset();
+    form.File1_DblClick();
+    EXPECT_EQ(form.listEntries().size(), 4u);
+    EXPECT_EQ(view.status, "unchanged");
+
+    form.Command6_Click();
+    EXPECT_TRUE(form.listEntries().empty());
+    EXPECT_EQ(view.status, "");
+    ExpectShown();
+
+    // Removing the last entry.
+    view.currentFileRow = 0;
+    form.File1_DblClick();
+    view.selectedRow = 0;
+    form.List1_DblClick();
+    EXPECT_TRUE(view.rows.empty());
+    EXPECT_EQ(view.status, "0 file(s) added to list.");
+    EXPECT_TRUE(ui.log.empty());
+}
+
+TEST_F(ListCommands, AddingStopsAtTheListLimit)
+{
+    Touch(data / "a.bgl");
+    Touch(data / "b.bgl");
+    OpenFolder(data.path());
+    SetList(std::vector<std::string>(kMaxListEntries - 1, "x"));
+    view.selectedFileRows = {0, 1};
+
+    form.Command3_Click();
+
+    EXPECT_EQ(form.listEntries().size(), kMaxListEntries);
+    EXPECT_EQ(form.listEntries().back(), U(data.path()) + kSeparator + "a.bgl");
+    EXPECT_EQ(view.status, "32767 file(s) added to list.");
+
+    // A full list takes no double-clicked file either.
+    view.currentFileRow = 1;
+    form.File1_DblClick();
+    EXPECT_EQ(form.listEntries().size(), kMaxListEntries);
+    EXPECT_EQ(view.status, "32767 file(s) added to list.");
+    ExpectShown();
+}
+
+const std::string kFilter = kListFileFilter;
+
+struct LoadCase {
+    const char* name;
+    std::optional<std::string> bytes; // nothing: no such file
+    std::vector<std::string> entries;
+    const char* status;                // after loading
+    std::optional<std::string> saved; // what saving the list again writes
+};
+
+void PrintTo(const LoadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// The entries a list file's lines make: the very bytes where paths are bytes;
+// on Windows, list files are in the ANSI code page.
+std::vector<std::string> Entries(const std::vector<std::string>& lines)
+{
+#ifdef _WIN32
+    std::vector<std::string> out;
+    for (const std::string& line : lines)
+        out.push_back(Cp1252ToUtf8(line));
+    return out;
+#else
+    return lines;
+#endif
+}
+
+class LoadList : public FormTest, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(LoadList, ReplacesTheListAndSavesItBackByteForByte)
+{
+    const LoadCase& c = GetParam();
+    SetList({"old 1", "old 2"});
+    view.status = "before";
+    const fs::path in = data / "in.lst";
+    if (c.bytes)
+        WriteBytes(in, *c.bytes);
+    const fs::path out = data / "out.lst";
+    WriteBytes(out, "old content that must go");
+    ui.fileNames = {U(in), U(out)};
+
+    form.Command5_Click();
+    EXPECT_EQ(form.listEntries(), Entries(c.entries));
+    EXPECT_EQ(view.status, c.status);
+    ExpectShown();
+
+    form.Command4_Click();
+    EXPECT_EQ(ReadBytes(out), c.saved ? *c.saved : *c.bytes);
+    EXPECT_EQ(view.status, c.status); // Save leaves the status line
+    EXPECT_EQ(form.listEntries(), Entries(c.entries)); // and the list alone
+    EXPECT_EQ(ui.log, (std::vector<std::string>{"open:" + kFilter, "save:" + kFilter}));
+}
+
+std::vector<std::string> ManyEntries(size_t count)
+{
+    std::vector<std::string> entries;
+    for (size_t i = 0; i < count; ++i) {
+        std::string entry = "f";
+        entry += std::to_string(i);
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+std::string ManyLines(size_t count)
+{
+    std::string bytes;
+    for (const std::string& entry : ManyEntries(count))
+        bytes += entry + "\r\n";
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoadList,
+    ::testing::Values(
+        LoadCase{"threeLines", "a.bgl\r\nb.bgl\r\nc.bgl\r\n", {"a.bgl", "b.bgl", "c.bgl"}, "3 files added to list.",
+                 {}},
+        LoadCase{"empty", "", {}, "0 files added to list.", {}},
+        LoadCase{"lastLineWithoutEnd", "a\r\nb", {"a", "b"}, "2 files added to list.", "a\r\nb\r\n"},
+        LoadCase{"blanksDuplicatesAndAnEmptyLine", " /s/a b.bgl \r\n/s/a.bgl\r\n\r\n/s/a.bgl\r\n",
+                 {" /s/a b.bgl ", "/s/a.bgl", "", "/s/a.bgl"}, "4 files added to list.", {}},
+        LoadCase{"latin1", "/s/caf\xe9.bgl\r\n", {"/s/caf\xe9.bgl"}, "1 files added to list.", {}},
+        LoadCase{"brokenUtf8", "/s/\x80x.bgl\r\n/s/\xc3.bgl\r\n/s/a\xc0\xaf" "b.bgl\r\n",
+                 {"/s/\x80x.bgl", "/s/\xc3.bgl", "/s/a\xc0\xaf" "b.bgl"}, "3 files added to list.", {}},
+        LoadCase{"utf8BesideLatin1", "/s/\xc3\xa5.bgl\r\n/s/\xe5.bgl\r\n", {"/s/\xc3\xa5.bgl", "/s/\xe5.bgl"},
+                 "2 files added to list.", {}},
+        // A file that cannot be read empties the list quietly.
+        LoadCase{"missingFile", std::nullopt, {}, "before", ""},
+        // A list file longer than the list: the list is full, with no count.
+        LoadCase{"overTheLimit", ManyLines(kMaxListEntries + 5), ManyEntries(kMaxListEntries), "before",
+                 ManyLines(kMaxListEntries)}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+using ListFileDialogs = FormTest;
+
+TEST_F(ListFileDialogs, CancelAndUnwritableFilesEndQuietly)
+{
+    SetList({"kept.bgl"});
+    view.status = "status";
+
+    // Save cancelled, and a save into a missing folder: nothing written, nothing changed.
+    ui.fileNames = {std::nullopt, U(data / "no" / "such.lst")};
+    form.Command4_Click();
+    form.Command4_Click();
+    EXPECT_EQ(form.listEntries(), std::vector<std::string>{"kept.bgl"});
+    EXPECT_FALSE(fs::exists(data / "no"));
+    EXPECT_TRUE(fs::is_empty(data.path()));
+
+    // Load cancelled: the list is emptied all the same, the status line kept.
+    ui.fileNames = {std::nullopt};
+    form.Command5_Click();
+    EXPECT_TRUE(form.listEntries().empty());
+    ExpectShown();
+
+    EXPECT_EQ(view.status, "status");
+    EXPECT_EQ(ui.log, (std::vector<std::string>{"save:" + kFilter, "save:" + kFilter, "open:" + kFilter}));
+}
+
+} // namespace
+} // namespace pilvane::forms::test
