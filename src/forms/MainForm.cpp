@@ -2,6 +2,7 @@
 
 #include "ClearTable.h"
 #include "FmcImport.h"
+#include "HostPaths.h"
 #include "ListFile.h"
 #include "Platform.h"
 

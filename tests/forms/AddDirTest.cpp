@@ -43,7 +43,7 @@ void Walk(const fs::path& folder, std::vector<std::string>& out)
 // A folder's path as the search shows it in the status line.
 std::string Shown(const fs::path& folder)
 {
-    return U(folder) + kSeparator;
+    return U(folder) + kPathSeparator;
 }
 
 class AddDir : public FormTest {
@@ -85,7 +85,7 @@ TEST_F(AddDir, SearchesTheTreeInPreOrderAndReportsAVanishedFolderOnce)
     ExpectShown();
     // What the rules leave out and keep, whatever the listing order.
     const std::string top = Shown(a);
-    const std::string sep(1, kSeparator);
+    const std::string sep(1, kPathSeparator);
     std::vector<std::string> sorted(expected.begin() + 1, expected.end());
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(sorted, (std::vector<std::string>{top + "A2.BGL", top + "B" + sep + "D" + sep + "d1.bgl",
@@ -133,7 +133,7 @@ TEST_F(AddDir, DoesNotEnterSystemMounts)
 
     std::vector<std::string> got = form.listEntries();
     std::sort(got.begin(), got.end());
-    const std::string sep(1, kSeparator);
+    const std::string sep(1, kPathSeparator);
     EXPECT_EQ(got, (std::vector<std::string>{top + "O" + sep + "o.bgl", top + "T" + sep + "t.bgl", top + "a.bgl"}));
     EXPECT_EQ(folders, (std::set<std::string>{top, top + "O" + sep, top + "T" + sep}));
     EXPECT_TRUE(ui.log.empty());

@@ -18,7 +18,7 @@ TEST_F(ListCommands, AddRemoveAndClearWriteTheCountMessage)
         Touch(data / f);
     OpenFolder(data.path());
     ASSERT_EQ(view.files, (std::vector<std::string>{"a.bgl", "b.bgl", "c.bgl", "d.bgl"}));
-    auto path = [&](const char* name) { return U(data.path()) + kSeparator + name; };
+    auto path = [&](const char* name) { return U(data.path()) + kPathSeparator + name; };
 
     // Nothing selected: nothing added, the count message all the same.
     form.Command3_Click();
@@ -83,7 +83,7 @@ TEST_F(ListCommands, AddingStopsAtTheListLimit)
     form.Command3_Click();
 
     EXPECT_EQ(form.listEntries().size(), kMaxListEntries);
-    EXPECT_EQ(form.listEntries().back(), U(data.path()) + kSeparator + "a.bgl");
+    EXPECT_EQ(form.listEntries().back(), U(data.path()) + kPathSeparator + "a.bgl");
     EXPECT_EQ(view.status, "32767 file(s) added to list.");
 
     // A full list takes no double-clicked file either.

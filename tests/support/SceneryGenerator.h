@@ -8,6 +8,7 @@
 #include "ListFile.h"
 #include "NavaidWriter.h"
 #include "Platform.h"
+#include "WpsRow.h"
 
 #include <cmath>
 #include <cstdint>
@@ -70,18 +71,6 @@ public:
 private:
     uint64_t state_;
 };
-
-// Names go into the table trimmed, with NUL padding counted as blanks.
-inline std::string Trimmed(std::string s)
-{
-    for (char& c : s)
-        if (c == '\0')
-            c = ' ';
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
 
 namespace detail {
 
@@ -179,15 +168,15 @@ inline void Position(Rng& rng, uint32_t& lat, uint32_t& lon)
 // by chance, or the duplicate counts would no longer be known in advance.
 inline uint64_t KeyHash(char kind, const std::string& name, const std::string& ident, float lat, float lon)
 {
-    std::string key = Trimmed(name);
-    if (kind == 'V')
-        key += " (" + Trimmed(ident) + ")";
-    if (kind == 'A' && key.size() > 24)
-        key.resize(24);
-    key += '\x1f';
-    key += kind;
-    key += FormatCoordinate(std::fabs(static_cast<double>(lat)), 2);
-    key += FormatCoordinate(std::fabs(static_cast<double>(lon)), 3);
+    NavaidEntry entry;
+    entry.Kind = kind;
+    entry.Name = name;
+    entry.Ident = ident;
+    entry.Latitude = lat;
+    entry.Longitude = lon;
+    const std::optional<WpsRow> row = BuildWpsRow(entry, {}, AirportExclusions());
+    // A record that makes no row cannot meet another in the index.
+    const std::string key = row ? row->Name + '\x1f' + row->Type + row->Lat + row->Lon : '\x1e' + name;
     uint64_t h = 0xCBF29CE484222325ull; // FNV-1a: the same on every platform
     for (unsigned char c : key) {
         h ^= c;
