@@ -35,6 +35,15 @@ bool MainForm::Form_Load()
     return true;
 }
 
+void MainForm::OpenStartFolder(const std::string& start)
+{
+    const std::string drive = view_.drive();
+    std::string error;
+    if (!view_.openFolder(start, drive, error))
+        view_.openFolder(drive, drive, error);
+    Dir1_Change();
+}
+
 void MainForm::EndProgram()
 {
     if (ending_)

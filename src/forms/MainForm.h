@@ -43,6 +43,9 @@ public:
     // message has been shown and the window must not open).
     bool Form_Load();
     bool ended() const { return ending_; }
+    // The browser's first folder: start (on the drive shown), else that
+    // drive's root.
+    void OpenStartFolder(const std::string& start);
 
     void Command1_Click(); // Exit
     void Command2_Click(); // Scan

@@ -130,10 +130,7 @@ void Form1::openStartFolder()
     Drive1->setDrives(DriveList::MountedDrives());
     const QString start = NativePath(QDir::currentPath());
     Drive1->showDriveOf(start);
-    QString error;
-    if (!Dir1->setPath(start, Drive1->drive(), error))
-        Dir1->setPath(Drive1->drive(), Drive1->drive(), error);
-    logic_.Dir1_Change();
+    logic_.OpenStartFolder(start.toStdString());
 }
 
 void Form1::endProgram()
