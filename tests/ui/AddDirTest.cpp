@@ -1,5 +1,6 @@
-// Add Dir and its folder search on temporary trees: order, what is left
-// out, failures, Cancel, and ending the program mid-search.
+// Add Dir in the window: the buttons, the status line and the list while
+// the search runs, and clicks that reach it through the event loop (Cancel,
+// Exit). What the search leaves out is tested on the form logic.
 #include "UiTestSupport.h"
 
 #include <algorithm>
@@ -152,39 +153,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, AddDirCancel,
                                                       true,
                                                       {"Z/z1.bgl", "A/B/b1.bgl", "A/B/b2.bgl"}}),
                          [](const auto& p) { return std::string(p.param.name); });
-
-TEST_F(AddDir, DoesNotEnterPseudoFileSystems)
-{
-    const fs::path a = data / "A";
-    for (const char* f : {"a.bgl", "P/p.bgl", "S dir/s.bgl", "T/t.bgl", "O/o.bgl"})
-        Touch(a / f);
-    const std::string top = PathToUtf8(a);
-    const std::string sep = S(Sep());
-    // Mount points as the table writes them: blanks and backslashes in octal.
-    auto point = [&](const std::string& name) {
-        std::string out;
-        for (char c : top + sep + name)
-            out += c == ' ' ? "\\040" : c == '\\' ? "\\134" : std::string(1, c);
-        return out;
-    };
-    pilvane::test::WriteBytes(data / "mountinfo", "1 0 0:1 / " + point("P") + " rw - proc proc rw\n" +
-                                                      "2 0 0:2 / " + point("S dir") + " rw - sysfs sysfs rw\n" +
-                                                      "3 0 0:3 / " + point("T") + " rw - tmpfs tmpfs rw\n" +
-                                                      "4 0 0:4 / " + point("O") + " rw - overlay overlay rw\n");
-    form->logic().setMountTable(PathToUtf8(data / "mountinfo"));
-    OpenFolder(a);
-    std::set<std::string> folders;
-    dialog.onYield = [&] { folders.insert(Status()); };
-
-    form->Command7->click();
-
-    std::vector<std::string> got = Entries(*form);
-    std::sort(got.begin(), got.end());
-    EXPECT_EQ(got, (std::vector<std::string>{top + sep + "O" + sep + "o.bgl", top + sep + "T" + sep + "t.bgl",
-                                             top + sep + "a.bgl"}));
-    EXPECT_EQ(folders, (std::set<std::string>{top + sep, top + sep + "O" + sep, top + sep + "T" + sep}));
-    EXPECT_TRUE(dialog.log.empty());
-}
 
 TEST_F(AddDir, CancelBetweenErrorBoxesStopsTheNextBox)
 {
