@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the core, pilvane-cli, pilvane-hostdb and the core tests as
 # Windows programs with MinGW-w64, then runs the tests and a few end-to-end
-# runs of the headless tool under Wine, in a throw-away Wine prefix.
+# runs of the headless tool under Wine, in a throw-away Wine prefix, and
+# leaves the ZIP for Windows users in build-win.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,5 +31,7 @@ cmake -S . -B build-win -G Ninja \
   -DPILVANE_GTEST_SOURCE=/usr/src/googletest
 cmake --build build-win -j "$jobs"
 ctest --test-dir build-win --output-on-failure -j "$jobs" --timeout 600
+# The package_zip test above checked a fresh copy of this archive.
+cmake --build build-win --target package
 
 tools/windows-end-to-end.sh build-win
