@@ -413,10 +413,11 @@ void Form1::enableControl(forms::Control control, bool enabled)
 
 bool Form1::controlHasFocus(forms::Control control) const
 {
+    // While another window has the keyboard, the control to get it back.
     HWND focus = GetFocus();
-    if (!focus && GetActiveWindow() != hwnd_)
-        return lastFocus_ == button(control);
-    return focus == button(control);
+    if (focus && IsChild(hwnd_, focus))
+        return focus == button(control);
+    return lastFocus_ == button(control);
 }
 
 void Form1::focusControl(forms::Control control)
