@@ -12,7 +12,8 @@ namespace {
 constexpr const wchar_t* kClassName = L"PilvaneForm1";
 constexpr COLORREF kGrey = RGB(192, 192, 192);
 constexpr COLORREF kNavy = RGB(0, 0, 128);
-constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+// Not WS_CLIPCHILDREN: a group box leaves its inside for the window to paint.
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 
 // Control ids start above the ids the dialog keys send (IDOK, IDCANCEL).
 enum Id {

@@ -98,6 +98,19 @@ TEST_F(MainWindow, EveryControlStandsWhereTheLayoutPutsIt)
     });
 }
 
+// A frame draws only its line and caption; inside it the window's own
+// background must show, not whatever was on the screen.
+TEST_F(MainWindow, InsideTheFramesTheWindowsBackgroundShows)
+{
+    RedrawWindow(form->handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    HDC dc = GetDC(form->handle());
+    for (HWND frame : {form->Frame1, form->Frame2}) {
+        const RECT r = ClientRect(frame); // a corner inside, clear of the buttons
+        EXPECT_EQ(GetPixel(dc, r.left + 6, r.bottom - 6), GetSysColor(COLOR_BTNFACE)) << WindowText(frame);
+    }
+    ReleaseDC(form->handle(), dc);
+}
+
 TEST_F(MainWindow, OpensWithTheLayoutsCaptionsAndStateAndTheFirstButtonFocused)
 {
     const Form1& f = *form;
