@@ -1,0 +1,190 @@
+#include "Browser.h"
+
+#include "Controls.h"
+#include "FolderReader.h"
+
+#include <algorithm>
+
+namespace pilvane::win32 {
+
+namespace {
+
+std::string lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return s;
+}
+
+// True when path is root or lies below it; Windows paths ignore letter case.
+bool isBelow(const std::string& path, const std::string& root)
+{
+    const std::string p = lower(path);
+    std::string r = lower(root);
+    if (p == r)
+        return true;
+    if (r.empty() || r.back() != '\\')
+        r += '\\';
+    return p.starts_with(r);
+}
+
+std::string rootOf(const std::string& path)
+{
+    if (path.size() >= 2 && path[1] == ':')
+        return path.substr(0, 2) + "\\";
+    return "\\";
+}
+
+// What the drop-down shows for a drive: "c: [LABEL]", the label when the
+// drive has one and can be asked without waiting on a removable medium.
+std::wstring driveCaption(const std::string& root)
+{
+    std::wstring caption = Wide(lower(root.substr(0, 2)));
+    const std::wstring wroot = Wide(root);
+    const UINT type = GetDriveTypeW(wroot.c_str());
+    if (type == DRIVE_FIXED || type == DRIVE_REMOTE || type == DRIVE_RAMDISK) {
+        wchar_t label[MAX_PATH + 1] = L"";
+        if (GetVolumeInformationW(wroot.c_str(), label, MAX_PATH + 1, nullptr, nullptr, nullptr, nullptr, 0) &&
+            label[0])
+            caption += L" [" + std::wstring(label) + L"]";
+    }
+    return caption;
+}
+
+} // namespace
+
+std::string NativePath(std::string path)
+{
+    std::replace(path.begin(), path.end(), '/', '\\');
+    while (path.size() > 1 && path.back() == '\\' && path != rootOf(path))
+        path.pop_back();
+    if (path.size() == 2 && path[1] == ':')
+        path += '\\';
+    return path;
+}
+
+// ---- drives -------------------------------------------------------------
+
+std::vector<std::string> DriveList::LogicalDrives()
+{
+    std::vector<std::string> roots;
+    wchar_t buffer[512] = L"";
+    const DWORD n = GetLogicalDriveStringsW(static_cast<DWORD>(std::size(buffer)), buffer);
+    for (const wchar_t* p = buffer; n > 0 && n < std::size(buffer) && *p; p += wcslen(p) + 1)
+        roots.push_back(Utf8(p));
+    return roots;
+}
+
+void DriveList::setDrives(const std::vector<std::string>& roots)
+{
+    roots_ = roots;
+    SendMessageW(combo_, CB_RESETCONTENT, 0, 0);
+    for (const std::string& root : roots_)
+        SendMessageW(combo_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(driveCaption(root).c_str()));
+    if (!roots_.empty())
+        select(roots_.front());
+    previous_ = current_;
+}
+
+void DriveList::select(const std::string& root)
+{
+    const auto it = std::find(roots_.begin(), roots_.end(), root);
+    if (it == roots_.end())
+        return;
+    SendMessageW(combo_, CB_SETCURSEL, static_cast<WPARAM>(it - roots_.begin()), 0);
+    current_ = root;
+}
+
+void DriveList::showDriveOf(const std::string& path)
+{
+    const std::string p = NativePath(path);
+    const std::string* best = nullptr;
+    for (const std::string& root : roots_)
+        if (isBelow(p, root) && (!best || root.size() > best->size()))
+            best = &root;
+    if (!best) {
+        roots_.push_back(rootOf(p));
+        SendMessageW(combo_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(driveCaption(roots_.back()).c_str()));
+        best = &roots_.back();
+    }
+    select(*best);
+    previous_ = current_;
+}
+
+bool DriveList::selectionChanged()
+{
+    const LRESULT row = SendMessageW(combo_, CB_GETCURSEL, 0, 0);
+    if (row < 0 || static_cast<size_t>(row) >= roots_.size() || roots_[static_cast<size_t>(row)] == current_)
+        return false;
+    previous_ = current_;
+    current_ = roots_[static_cast<size_t>(row)];
+    return true;
+}
+
+void DriveList::revert()
+{
+    select(previous_);
+}
+
+// ---- folders ------------------------------------------------------------
+
+bool FolderList::setPath(const std::string& path, const std::string& root, std::string& error, bool& changed)
+{
+    changed = false;
+    const std::string p = NativePath(path);
+    std::string r = NativePath(root.empty() ? rootOf(p) : root);
+    if (!isBelow(p, r))
+        r = rootOf(p);
+
+    std::vector<std::string> subFolders;
+    if (!forms::ListSubFolders(p, subFolders, error))
+        return false;
+
+    SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(list_, LB_RESETCONTENT, 0, 0);
+    rowPaths_.clear();
+    auto add = [this](int depth, const std::string& name, const std::string& full) {
+        const std::wstring text = std::wstring(static_cast<size_t>(depth) * 2, L' ') + Wide(name);
+        SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        rowPaths_.push_back(full);
+    };
+    add(0, r, r);
+    std::string at = r;
+    int depth = 0;
+    const std::string rest = p.size() > r.size() ? p.substr(r.size()) : std::string();
+    size_t start = 0;
+    while (start < rest.size()) {
+        size_t end = rest.find('\\', start);
+        if (end == std::string::npos)
+            end = rest.size();
+        if (end > start) {
+            const std::string part = rest.substr(start, end - start);
+            if (at.back() != '\\')
+                at += '\\';
+            at += part;
+            add(++depth, part, at);
+        }
+        start = end + 1;
+    }
+    const int current = depth;
+    for (const std::string& name : subFolders)
+        add(depth + 1, name, (p.back() == '\\' ? p : p + '\\') + name);
+    SendMessageW(list_, LB_SETCURSEL, static_cast<WPARAM>(current), 0);
+    SendMessageW(list_, LB_SETTOPINDEX, static_cast<WPARAM>(current), 0);
+    SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list_, nullptr, TRUE);
+
+    changed = p != path_;
+    path_ = p;
+    root_ = r;
+    return true;
+}
+
+std::string FolderList::rowPath(int row) const
+{
+    if (row < 0 || static_cast<size_t>(row) >= rowPaths_.size())
+        return {};
+    return rowPaths_[static_cast<size_t>(row)];
+}
+
+} // namespace pilvane::win32

@@ -1,0 +1,136 @@
+#include "Controls.h"
+
+namespace pilvane::win32 {
+
+std::wstring Wide(const std::string& utf8)
+{
+    if (utf8.empty())
+        return {};
+    // Bytes that are not UTF-8 become replacement characters.
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring out(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+    return out;
+}
+
+std::string Utf8(const std::wstring& wide)
+{
+    if (wide.empty())
+        return {};
+    const int n =
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+namespace {
+
+LOGFONTW SystemDialogFont()
+{
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
+        return metrics.lfMessageFont;
+    LOGFONTW font{};
+    GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof font, &font);
+    return font;
+}
+
+// The layout's face when the system has it, else the dialog font's.
+LOGFONTW LayoutFont(int tenthsOfPoint, LONG weight)
+{
+    LOGFONTW font{};
+    font.lfHeight = -MulDiv(tenthsOfPoint, 96, 720);
+    font.lfWeight = weight;
+    font.lfCharSet = DEFAULT_CHARSET;
+    wcscpy_s(font.lfFaceName, L"MS Sans Serif");
+    HDC dc = GetDC(nullptr);
+    bool installed = false;
+    EnumFontFamiliesExW(
+        dc, &font,
+        [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) -> int {
+            *reinterpret_cast<bool*>(found) = true;
+            return 0;
+        },
+        reinterpret_cast<LPARAM>(&installed), 0);
+    ReleaseDC(nullptr, dc);
+    if (!installed) {
+        const LOGFONTW system = SystemDialogFont();
+        wcscpy_s(font.lfFaceName, system.lfFaceName);
+    }
+    return font;
+}
+
+} // namespace
+
+HFONT DialogFont()
+{
+    static const HFONT font = [] {
+        const LOGFONTW f = LayoutFont(80, FW_NORMAL);
+        return CreateFontIndirectW(&f);
+    }();
+    return font;
+}
+
+HFONT StatusFont()
+{
+    static const HFONT font = [] {
+        const LOGFONTW f = LayoutFont(98, FW_BOLD);
+        return CreateFontIndirectW(&f);
+    }();
+    return font;
+}
+
+HWND MakeControl(HWND parent, const wchar_t* className, const std::string& text, DWORD style, TwipsRect at,
+                 int id, DWORD exStyle)
+{
+    HWND control = CreateWindowExW(exStyle, className, Wide(text).c_str(), WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style,
+                                   Px(at.left), Px(at.top), Px(at.width), Px(at.height), parent,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+    SetWindowPos(control, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(DialogFont()), FALSE);
+    return control;
+}
+
+std::string WindowText(HWND window)
+{
+    const int n = GetWindowTextLengthW(window);
+    std::wstring text(static_cast<size_t>(n) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), n + 1)));
+    return Utf8(text);
+}
+
+void SetWindowTextUtf8(HWND window, const std::string& text)
+{
+    SetWindowTextW(window, Wide(text).c_str());
+}
+
+SIZE WindowSizeFor(int width, int height, DWORD style, DWORD exStyle)
+{
+    RECT r{0, 0, width, height};
+    AdjustWindowRectEx(&r, style, FALSE, exStyle);
+    return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+void CentreOnScreen(HWND window)
+{
+    RECT area{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    RECT r{};
+    GetWindowRect(window, &r);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    SetWindowPos(window, nullptr, area.left + (area.right - area.left - w) / 2,
+                 area.top + (area.bottom - area.top - h) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void DispatchOne(MSG& msg)
+{
+    HWND top = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+    if (top && IsDialogMessageW(top, &msg))
+        return;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+}
+
+} // namespace pilvane::win32

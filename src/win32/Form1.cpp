@@ -1,0 +1,431 @@
+#include "Form1.h"
+
+#include "Controls.h"
+#include "Form2.h"
+
+#include <commctrl.h>
+
+namespace pilvane::win32 {
+
+namespace {
+
+constexpr const wchar_t* kClassName = L"PilvaneForm1";
+constexpr COLORREF kGrey = RGB(192, 192, 192);
+constexpr COLORREF kNavy = RGB(0, 0, 128);
+// Not WS_CLIPCHILDREN: a group box leaves its inside for the window to paint.
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+
+// Control ids start above the ids the dialog keys send (IDOK, IDCANCEL).
+enum Id {
+    IdCommand1 = 101, IdCommand2, IdCommand3, IdCommand4, IdCommand5, IdCommand6, IdCommand7, IdCommand8,
+    IdCommand9, IdCommand10, IdCommand11, IdDrive1, IdDir1, IdFile1, IdList1, IdText2, IdText3, IdStatic,
+};
+
+constexpr DWORD kButton = BS_PUSHBUTTON | BS_MULTILINE | WS_TABSTOP;
+constexpr DWORD kList = LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP;
+
+void registerClass()
+{
+    static const bool done = [] {
+        INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
+        InitCommonControlsEx(&controls);
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        wc.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        wc.lpszClassName = kClassName;
+        return RegisterClassExW(&wc) != 0;
+    }();
+    (void)done;
+}
+
+std::string listText(HWND list, int row)
+{
+    const LRESULT n = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(row), 0);
+    if (n < 0)
+        return {};
+    std::wstring text(static_cast<size_t>(n) + 1, L'\0');
+    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(n));
+    return Utf8(text);
+}
+
+} // namespace
+
+Form1::Form1(Win32Conversation& ui, std::filesystem::path programFolder)
+    : ui_(ui), logic_(*this, ui, std::move(programFolder))
+{
+    registerClass();
+    grey_ = CreateSolidBrush(kGrey);
+    const SIZE size = WindowSizeFor(Px(9030), Px(6450), kStyle, 0);
+    hwnd_ = CreateWindowExW(0, kClassName, Wide(forms::kMainCaption).c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                            size.cx, size.cy, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Form1::WindowProc));
+    buildWindow();
+    CentreOnScreen(hwnd_);
+    openStartFolder();
+}
+
+Form1::~Form1()
+{
+    if (IsWindow(hwnd_)) {
+        SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+        DestroyWindow(hwnd_);
+    }
+    DeleteObject(grey_);
+}
+
+void Form1::buildWindow()
+{
+    // Made in tab order; the labels and frames take no focus, and the frames
+    // come last so that they lie behind the buttons drawn on them.
+    Command5 = MakeControl(hwnd_, L"BUTTON", "Load List   File", kButton, {6330, 5865, 855, 495}, IdCommand5);
+    Drive1 = MakeControl(hwnd_, L"COMBOBOX", "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, {165, 570, 2940, 3000},
+                         IdDrive1);
+    // The closed drop-down is as high as the layout has it.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        RECT r{};
+        GetWindowRect(Drive1, &r);
+        const LONG off = Px(315) - (r.bottom - r.top);
+        if (off == 0)
+            break;
+        const LRESULT item = SendMessageW(Drive1, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
+        SendMessageW(Drive1, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), item + off);
+        SetWindowPos(Drive1, nullptr, Px(165), Px(570), Px(2940), Px(3000), SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    Dir1 = MakeControl(hwnd_, L"LISTBOX", "", kList, {165, 900, 2940, 2115}, IdDir1, WS_EX_CLIENTEDGE);
+    File1 = MakeControl(hwnd_, L"LISTBOX", "", kList | LBS_EXTENDEDSEL, {150, 3495, 2955, 2235}, IdFile1,
+                        WS_EX_CLIENTEDGE);
+    Command3 = MakeControl(hwnd_, L"BUTTON", "Add File", kButton, {2340, 5775, 735, 375}, IdCommand3);
+    List1 = MakeControl(hwnd_, L"LISTBOX", "", kList | WS_HSCROLL, {3240, 585, 5655, 3960}, IdList1, WS_EX_CLIENTEDGE);
+    Command2 = MakeControl(hwnd_, L"BUTTON", "Scan", kButton, {8040, 4605, 855, 405}, IdCommand2);
+    Command4 = MakeControl(hwnd_, L"BUTTON", "Save List  File", kButton, {7185, 5865, 855, 495}, IdCommand4);
+    Label1 = MakeControl(hwnd_, L"STATIC", "Double click to add or drag mouse over group and press the Add button.",
+                         SS_LEFT | SS_NOPREFIX, {180, 5745, 2025, 660}, IdStatic);
+    Command1 = MakeControl(hwnd_, L"BUTTON", "Exit", kButton, {8040, 5865, 870, 495}, IdCommand1);
+    Label2 = MakeControl(hwnd_, L"STATIC", "Double click to remove files from list.", SS_LEFT | SS_NOPREFIX,
+                         {3255, 375, 4980, 225}, IdStatic);
+    Label3 = MakeControl(hwnd_, L"STATIC", "", SS_LEFTNOWORDWRAP | SS_NOPREFIX, {150, 30, 8745, 270}, IdStatic);
+    Command6 = MakeControl(hwnd_, L"BUTTON", "Clear", kButton, {3270, 4575, 510, 285}, IdCommand6);
+    Command7 = MakeControl(hwnd_, L"BUTTON", "Add Dir", kButton, {2355, 3045, 720, 375}, IdCommand7);
+    Command8 = MakeControl(hwnd_, L"BUTTON", "Cancel", kButton, {180, 3030, 675, 285}, IdCommand8);
+    EnableWindow(Command8, FALSE);
+    Command9 = MakeControl(hwnd_, L"BUTTON", "Entire Database", kButton, {3585, 5760, 1965, 315}, IdCommand9);
+    Command10 =
+        MakeControl(hwnd_, L"BUTTON", "All Except Intersections", kButton, {3585, 5325, 1965, 315}, IdCommand10);
+    // Made before Label6, so Text2 covers it where they overlap.
+    Text2 = MakeControl(hwnd_, L"EDIT", "", ES_AUTOHSCROLL | WS_TABSTOP, {6795, 4605, 930, 315}, IdText2,
+                        WS_EX_CLIENTEDGE);
+    Text3 = MakeControl(hwnd_, L"EDIT", "", ES_AUTOHSCROLL | WS_TABSTOP, {5445, 4605, 945, 315}, IdText3,
+                        WS_EX_CLIENTEDGE);
+    Label5 = MakeControl(hwnd_, L"STATIC", "Exclude Filter:", SS_LEFTNOWORDWRAP | SS_NOPREFIX, {4380, 4650, 1035, 315},
+                         IdStatic);
+    Label6 = MakeControl(hwnd_, L"STATIC", "Or:", SS_LEFT | SS_NOPREFIX, {6555, 4650, 1035, 315}, IdStatic);
+    // Inside Frame2 at 270, 270; a sibling of the frame, so its clicks come here.
+    Command11 = MakeControl(hwnd_, L"BUTTON", "Add to Database", kButton, {6000 + 270, 5010 + 270, 1440, 315},
+                            IdCommand11);
+    Frame1 = MakeControl(hwnd_, L"BUTTON", "Clear From Database", BS_GROUPBOX, {3285, 5010, 2550, 1215}, IdStatic);
+    Frame2 = MakeControl(hwnd_, L"BUTTON", "Use FMC Data", BS_GROUPBOX, {6000, 5010, 1935, 735}, IdStatic);
+
+    drives_.attach(Drive1);
+    folders_.attach(Dir1);
+    SetWindowSubclass(Dir1, &Form1::FolderKeys, 1, reinterpret_cast<DWORD_PTR>(this));
+    lastFocus_ = Command5;
+}
+
+// The browser opens on the process's working folder and its drive.
+void Form1::openStartFolder()
+{
+    drives_.setDrives(DriveList::LogicalDrives());
+    std::wstring cwd(32768, L'\0');
+    cwd.resize(GetCurrentDirectoryW(static_cast<DWORD>(cwd.size()), cwd.data()));
+    const std::string start = NativePath(Utf8(cwd));
+    drives_.showDriveOf(start);
+    logic_.OpenStartFolder(start);
+}
+
+void Form1::show(int showCommand)
+{
+    ShowWindow(hwnd_, showCommand);
+    UpdateWindow(hwnd_);
+    SetFocus(lastFocus_);
+}
+
+LRESULT CALLBACK Form1::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    auto* self = reinterpret_cast<Form1*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!self)
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    return self->handle(msg, wParam, lParam);
+}
+
+// Enter in the folder list opens the folder, as a double-click does.
+LRESULT CALLBACK Form1::FolderKeys(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR self)
+{
+    if (msg == WM_GETDLGCODE && lParam && reinterpret_cast<const MSG*>(lParam)->wParam == VK_RETURN)
+        return DLGC_WANTMESSAGE | DefSubclassProc(hwnd, msg, wParam, lParam);
+    if (msg == WM_KEYDOWN && wParam == VK_RETURN) {
+        auto* form = reinterpret_cast<Form1*>(self);
+        form->openFolderRow(static_cast<int>(SendMessageW(hwnd, LB_GETCURSEL, 0, 0)));
+        return 0;
+    }
+    return DefSubclassProc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT Form1::handle(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_COMMAND:
+        command(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+        return 0;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORLISTBOX:
+        if (reinterpret_cast<HWND>(lParam) == Label3 || reinterpret_cast<HWND>(lParam) == List1) {
+            auto dc = reinterpret_cast<HDC>(wParam);
+            SetTextColor(dc, kNavy);
+            SetBkColor(dc, kGrey);
+            return reinterpret_cast<LRESULT>(grey_);
+        }
+        break;
+    case WM_SETCURSOR:
+        if (BusyPointerShown()) {
+            SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+            return TRUE;
+        }
+        break;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            if (focus && IsChild(hwnd_, focus))
+                lastFocus_ = focus;
+        } else if (lastFocus_ && !HIWORD(wParam)) {
+            SetFocus(lastFocus_);
+            return 0;
+        }
+        break;
+    case WM_CLOSE:
+        logic_.Form_Unload();
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcW(hwnd_, msg, wParam, lParam);
+}
+
+void Form1::command(int id, int code, HWND from)
+{
+    if (id == IDOK) {
+        // Enter presses the button that has the focus, as Space does.
+        HWND focus = GetFocus();
+        if (focus && GetParent(focus) == hwnd_ && (GetWindowLongW(focus, GWL_STYLE) & BS_TYPEMASK) == BS_PUSHBUTTON &&
+            GetDlgCtrlID(focus) >= IdCommand1 && GetDlgCtrlID(focus) <= IdCommand11)
+            SendMessageW(focus, BM_CLICK, 0, 0);
+        return;
+    }
+    if (id >= IdCommand1 && id <= IdCommand11 && code != BN_CLICKED)
+        return;
+    switch (id) {
+    case IdCommand1: logic_.Command1_Click(); break;
+    case IdCommand2: logic_.Command2_Click(); break;
+    case IdCommand3: logic_.Command3_Click(); break;
+    case IdCommand4: logic_.Command4_Click(); break;
+    case IdCommand5: logic_.Command5_Click(); break;
+    case IdCommand6: logic_.Command6_Click(); break;
+    case IdCommand7: logic_.Command7_Click(); break;
+    case IdCommand8: logic_.Command8_Click(); break;
+    case IdCommand9: logic_.Command9_Click(); break;
+    case IdCommand10: logic_.Command10_Click(); break;
+    case IdCommand11: logic_.Command11_Click(); break;
+    case IdDrive1:
+        if (code == CBN_SELCHANGE && drives_.selectionChanged())
+            logic_.Drive1_Change();
+        break;
+    case IdDir1:
+        if (code == LBN_DBLCLK)
+            openFolderRow(static_cast<int>(SendMessageW(from, LB_GETCURSEL, 0, 0)));
+        break;
+    case IdFile1:
+        if (code == LBN_DBLCLK)
+            logic_.File1_DblClick();
+        break;
+    case IdList1:
+        if (code == LBN_DBLCLK)
+            logic_.List1_DblClick();
+        break;
+    default: break;
+    }
+}
+
+void Form1::openFolderRow(int row)
+{
+    const std::string target = folders_.rowPath(row);
+    if (target.empty())
+        return;
+    std::string error;
+    bool changed = false;
+    if (!folders_.setPath(target, folders_.root(), error, changed))
+        logic_.FolderUnreadable(target, error);
+    else if (changed)
+        logic_.Dir1_Change();
+}
+
+void Form1::endProgram()
+{
+    if (endAction_) {
+        endAction_();
+        return;
+    }
+    ShowWindow(hwnd_, SW_HIDE);
+    PostQuitMessage(0);
+}
+
+void Form1::showProgressWindow()
+{
+    Form2 progress(logic_, ui_, hwnd_);
+    progress_ = &progress;
+    progress.run();
+    progress_ = nullptr;
+}
+
+// ---- what the logic reads and sets ------------------------------------------
+
+void Form1::setStatusText(const std::string& text)
+{
+    SetWindowTextUtf8(Label3, text);
+}
+
+std::string Form1::drive() const
+{
+    return drives_.drive();
+}
+
+void Form1::revertDrive()
+{
+    drives_.revert();
+}
+
+std::string Form1::folder() const
+{
+    return folders_.path();
+}
+
+bool Form1::openFolder(const std::string& path, const std::string& root, std::string& error)
+{
+    bool changed = false;
+    if (!folders_.setPath(path, root, error, changed))
+        return false;
+    if (changed)
+        logic_.Dir1_Change();
+    return true;
+}
+
+bool Form1::showFiles(const std::string& folder, std::string& error)
+{
+    SendMessageW(File1, LB_RESETCONTENT, 0, 0);
+    std::vector<std::string> names;
+    if (!forms::ListFiles(NativePath(folder), forms::NamePattern(forms::kBglPattern), names, error))
+        return false;
+    SendMessageW(File1, WM_SETREDRAW, FALSE, 0);
+    for (const std::string& name : names)
+        SendMessageW(File1, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(name).c_str()));
+    SendMessageW(File1, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(File1, nullptr, TRUE);
+    return true;
+}
+
+std::vector<std::string> Form1::selectedFiles() const
+{
+    std::vector<std::string> names;
+    const LRESULT n = SendMessageW(File1, LB_GETSELCOUNT, 0, 0);
+    if (n <= 0)
+        return names;
+    std::vector<int> rows(static_cast<size_t>(n));
+    const LRESULT got = SendMessageW(File1, LB_GETSELITEMS, static_cast<WPARAM>(n), reinterpret_cast<LPARAM>(rows.data()));
+    for (LRESULT i = 0; i < got; ++i)
+        names.push_back(listText(File1, rows[static_cast<size_t>(i)]));
+    return names;
+}
+
+std::optional<std::string> Form1::currentFile() const
+{
+    const LRESULT row = SendMessageW(File1, LB_GETCARETINDEX, 0, 0);
+    if (row < 0 || row >= SendMessageW(File1, LB_GETCOUNT, 0, 0))
+        return std::nullopt;
+    return listText(File1, static_cast<int>(row));
+}
+
+void Form1::appendListEntries(const std::vector<std::string>& entries)
+{
+    SendMessageW(List1, WM_SETREDRAW, FALSE, 0);
+    for (const std::string& entry : entries) // bytes that are not UTF-8 show as replacement characters
+        SendMessageW(List1, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(entry).c_str()));
+    SendMessageW(List1, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(List1, nullptr, TRUE);
+}
+
+void Form1::removeListEntry(size_t row)
+{
+    SendMessageW(List1, LB_DELETESTRING, row, 0);
+}
+
+void Form1::clearList()
+{
+    SendMessageW(List1, LB_RESETCONTENT, 0, 0);
+}
+
+std::optional<size_t> Form1::selectedListEntry() const
+{
+    const LRESULT row = SendMessageW(List1, LB_GETCURSEL, 0, 0);
+    if (row < 0)
+        return std::nullopt;
+    return static_cast<size_t>(row);
+}
+
+std::string Form1::excludeText1() const
+{
+    return WindowText(Text3);
+}
+
+std::string Form1::excludeText2() const
+{
+    return WindowText(Text2);
+}
+
+HWND Form1::button(forms::Control control) const
+{
+    switch (control) {
+    case forms::Control::AddDir: return Command7;
+    case forms::Control::Cancel: return Command8;
+    }
+    return Command7;
+}
+
+void Form1::enableControl(forms::Control control, bool enabled)
+{
+    HWND b = button(control);
+    if (!enabled && GetFocus() == b)
+        SendMessageW(hwnd_, WM_NEXTDLGCTL, 0, FALSE); // a disabled control keeps no focus
+    EnableWindow(b, enabled ? TRUE : FALSE);
+}
+
+bool Form1::controlHasFocus(forms::Control control) const
+{
+    // While another window has the keyboard, the control to get it back.
+    HWND focus = GetFocus();
+    if (focus && IsChild(hwnd_, focus))
+        return focus == button(control);
+    return lastFocus_ == button(control);
+}
+
+void Form1::focusControl(forms::Control control)
+{
+    lastFocus_ = button(control);
+    if (GetActiveWindow() == hwnd_ || !IsWindowVisible(hwnd_))
+        SetFocus(lastFocus_);
+}
+
+} // namespace pilvane::win32

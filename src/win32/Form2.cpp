@@ -1,0 +1,230 @@
+#include "Form2.h"
+
+#include "Controls.h"
+
+namespace pilvane::win32 {
+
+namespace {
+
+constexpr const wchar_t* kClassName = L"PilvaneForm2";
+constexpr COLORREF kGrey = RGB(192, 192, 192);
+constexpr COLORREF kNavy = RGB(0, 0, 128);
+// A caption and a fixed border, but no system menu: no close box.
+constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN;
+constexpr UINT_PTR kTimer1 = 1;
+constexpr int IdCommand1 = 101, IdStatic = 102;
+
+void registerClass()
+{
+    static const bool done = [] {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        wc.lpszClassName = kClassName;
+        return RegisterClassExW(&wc) != 0;
+    }();
+    (void)done;
+}
+
+HWND readOnlyBox(HWND parent, TwipsRect at, DWORD style = 0)
+{
+    return MakeControl(parent, L"EDIT", "", ES_READONLY | style, at, IdStatic, WS_EX_CLIENTEDGE);
+}
+
+HWND label(HWND parent, const char* text, TwipsRect at)
+{
+    return MakeControl(parent, L"STATIC", text, SS_LEFT | SS_NOPREFIX, at, IdStatic);
+}
+
+} // namespace
+
+Form2::Form2(forms::MainForm& main, Win32Conversation& ui, HWND owner)
+    : ui_(ui), owner_(owner), logic_(*this, ui, main)
+{
+    registerClass();
+    grey_ = CreateSolidBrush(kGrey);
+    const SIZE size = WindowSizeFor(Px(7290), Px(2730), kStyle, WS_EX_DLGMODALFRAME);
+    hwnd_ = CreateWindowExW(WS_EX_DLGMODALFRAME, kClassName, Wide(kApplicationTitle).c_str(), kStyle, 0, 0, size.cx,
+                            size.cy, owner, nullptr, GetModuleHandleW(nullptr), nullptr);
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Form2::WindowProc));
+
+    Command1 = MakeControl(hwnd_, L"BUTTON", "Exit", BS_PUSHBUTTON | BS_MULTILINE | WS_TABSTOP,
+                           {6180, 2040, 825, 480}, IdCommand1);
+    EnableWindow(Command1, FALSE);
+    filenm = readOnlyBox(hwnd_, {165, 255, 6960, 285}, ES_AUTOHSCROLL);
+    Label7 = label(hwnd_, "NDB", {2730, 1050, 600, 210});
+    Label8 = label(hwnd_, "VOR", {3450, 1065, 450, 180});
+    Label9 = label(hwnd_, "Airport", {4170, 1065, 480, 240});
+    Label5 = label(hwnd_, "Added", {1770, 1350, 630, 195});
+    Label6 = label(hwnd_, "Duplicate", {1755, 1725, 840, 195});
+    NDB = readOnlyBox(hwnd_, {2565, 1305, 645, 285});
+    VOR = readOnlyBox(hwnd_, {3345, 1305, 630, 285});
+    APT = readOnlyBox(hwnd_, {4095, 1305, 645, 285});
+    NDBD = readOnlyBox(hwnd_, {2565, 1680, 645, 285});
+    VORD = readOnlyBox(hwnd_, {3345, 1680, 630, 285});
+    APTD = readOnlyBox(hwnd_, {4095, 1680, 645, 285});
+    Label4 = MakeControl(hwnd_, L"STATIC", forms::kScanningStatus, SS_LEFTNOWORDWRAP | SS_NOPREFIX,
+                         {225, 2205, 4995, 300}, IdStatic);
+    SendMessageW(Label4, WM_SETFONT, reinterpret_cast<WPARAM>(StatusFont()), FALSE);
+
+    CentreOnScreen(hwnd_);
+    ui_.setProgressDisplay(this);
+    logic_.Form_Load();
+}
+
+Form2::~Form2()
+{
+    ui_.setProgressDisplay(nullptr);
+    KillTimer(hwnd_, kTimer1);
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+    DestroyWindow(hwnd_);
+    DeleteObject(grey_);
+}
+
+void Form2::run()
+{
+    EnableWindow(owner_, FALSE);
+    ShowWindow(hwnd_, SW_SHOW);
+    UpdateWindow(hwnd_);
+    MSG msg;
+    while (!closed_) {
+        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+        if (got == 0) {
+            PostQuitMessage(static_cast<int>(msg.wParam)); // for the main loop
+            break;
+        }
+        if (got > 0)
+            DispatchOne(msg);
+    }
+    // The owner comes back before this window goes, so it is activated.
+    EnableWindow(owner_, TRUE);
+    SetActiveWindow(owner_);
+    ShowWindow(hwnd_, SW_HIDE);
+}
+
+LRESULT CALLBACK Form2::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    auto* self = reinterpret_cast<Form2*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!self)
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    return self->handle(msg, wParam, lParam);
+}
+
+LRESULT Form2::handle(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_TIMER:
+        if (wParam == kTimer1)
+            logic_.Timer1_Timer();
+        return 0;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IdCommand1 && HIWORD(wParam) == BN_CLICKED)
+            logic_.Command1_Click();
+        else if (LOWORD(wParam) == IDOK && GetFocus() == Command1 && IsWindowEnabled(Command1))
+            SendMessageW(Command1, BM_CLICK, 0, 0); // Enter presses Exit, as Space does
+        return 0;                                   // Escape (IDCANCEL) does nothing
+    case WM_CLOSE:
+        return 0; // only Exit closes the window; Alt+F4 does nothing
+    case WM_CTLCOLORSTATIC: {
+        auto dc = reinterpret_cast<HDC>(wParam);
+        const auto control = reinterpret_cast<HWND>(lParam);
+        if (control == Label4) {
+            SetTextColor(dc, kNavy);
+            SetBkMode(dc, TRANSPARENT);
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+        }
+        for (HWND boxControl : {filenm, NDB, VOR, APT, NDBD, VORD, APTD})
+            if (control == boxControl) {
+                SetTextColor(dc, kNavy);
+                SetBkColor(dc, kGrey);
+                return reinterpret_cast<LRESULT>(grey_);
+            }
+        break;
+    }
+    case WM_SETCURSOR:
+        if (BusyPointerShown()) {
+            SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+            return TRUE;
+        }
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcW(hwnd_, msg, wParam, lParam);
+}
+
+void Form2::startTimer(int intervalMs)
+{
+    SetTimer(hwnd_, kTimer1, static_cast<UINT>(intervalMs), nullptr);
+}
+
+void Form2::stopTimer()
+{
+    KillTimer(hwnd_, kTimer1);
+}
+
+void Form2::closeWindow()
+{
+    closed_ = true;
+    PostMessageW(hwnd_, WM_NULL, 0, 0); // wakes the loop in run()
+}
+
+HWND Form2::box(CounterBox b) const
+{
+    switch (b) {
+    case CounterBox::NDB: return NDB;
+    case CounterBox::NDBD: return NDBD;
+    case CounterBox::VOR: return VOR;
+    case CounterBox::VORD: return VORD;
+    case CounterBox::APT: return APT;
+    case CounterBox::APTD: return APTD;
+    }
+    return NDB;
+}
+
+void Form2::setFileName(const std::string& text)
+{
+    fileName_ = text;
+    fileNameDirty_ = true;
+}
+
+void Form2::setStatus(const std::string& text)
+{
+    status_ = text;
+    statusDirty_ = true;
+}
+
+void Form2::setCounter(CounterBox b, const std::string& text)
+{
+    const auto i = static_cast<unsigned>(b);
+    counterText_[i] = text;
+    dirty_ |= 1u << i;
+}
+
+void Form2::flush()
+{
+    if (fileNameDirty_)
+        SetWindowTextUtf8(filenm, fileName_);
+    if (statusDirty_)
+        SetWindowTextUtf8(Label4, status_);
+    fileNameDirty_ = statusDirty_ = false;
+    for (unsigned i = 0; dirty_; ++i)
+        if (dirty_ & (1u << i)) {
+            SetWindowTextUtf8(box(static_cast<CounterBox>(i)), counterText_[i]);
+            dirty_ &= ~(1u << i);
+        }
+}
+
+void Form2::runEnded()
+{
+    flush();
+    EnableWindow(Command1, TRUE);
+    // The only control that takes the focus: Enter or Space then closes.
+    SetFocus(Command1);
+}
+
+} // namespace pilvane::win32

@@ -1,0 +1,62 @@
+// The progress window over Win32 controls: modal, without a close box; its
+// timer starts the scan run, whose progress the conversation draws here, and
+// only Exit closes it once the run has ended.
+#pragma once
+
+#include "MainForm.h"
+#include "ProgressForm.h"
+#include "Win32Conversation.h"
+
+#include <windows.h>
+
+#include <array>
+#include <string>
+
+namespace pilvane::win32 {
+
+class Form2 : public forms::ProgressView, public ProgressDisplay {
+public:
+    Form2(forms::MainForm& main, Win32Conversation& ui, HWND owner);
+    ~Form2() override;
+    Form2(const Form2&) = delete;
+    Form2& operator=(const Form2&) = delete;
+
+    HWND handle() const { return hwnd_; }
+    // Shows the window with its owner disabled and returns when it is closed.
+    void run();
+
+    // ProgressView
+    void startTimer(int intervalMs) override;
+    void stopTimer() override;
+    void closeWindow() override;
+
+    // ProgressDisplay
+    void setFileName(const std::string& text) override;
+    void setStatus(const std::string& text) override;
+    void setCounter(CounterBox box, const std::string& text) override;
+    void flush() override;
+    void runEnded() override;
+
+    HWND filenm = nullptr, Label4 = nullptr, Label5 = nullptr, Label6 = nullptr, Label7 = nullptr,
+         Label8 = nullptr, Label9 = nullptr;
+    HWND NDB = nullptr, VOR = nullptr, APT = nullptr, NDBD = nullptr, VORD = nullptr, APTD = nullptr;
+    HWND Command1 = nullptr;
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    LRESULT handle(UINT msg, WPARAM wParam, LPARAM lParam);
+    HWND box(CounterBox b) const;
+
+    Win32Conversation& ui_;
+    HWND owner_;
+    HWND hwnd_ = nullptr;
+    forms::ProgressForm logic_;
+    HBRUSH grey_ = nullptr;
+    bool closed_ = false;
+    std::string fileName_, status_;
+    bool fileNameDirty_ = false, statusDirty_ = false;
+    std::array<std::string, 6> counterText_;
+    unsigned dirty_ = 0;
+};
+
+} // namespace pilvane::win32

@@ -1,0 +1,162 @@
+#include "Win32Conversation.h"
+
+#include "Clock.h"
+#include "Controls.h"
+
+#include <commdlg.h>
+
+#include <chrono>
+
+namespace pilvane::win32 {
+
+namespace {
+
+bool busy = false;
+Clock::time_point lastTurn;
+constexpr auto kTurnInterval = std::chrono::milliseconds(5);
+
+// Boxes belong to the window the user works in, so that they stay above the
+// progress window during a scan.
+HWND ownerWindow()
+{
+    return GetActiveWindow();
+}
+
+int showBox(const std::string& text, UINT buttons)
+{
+    // The busy pointer must not hide the pointer the user answers with.
+    const bool wasBusy = busy;
+    busy = false;
+    if (wasBusy)
+        SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    const int answer = MessageBoxW(ownerWindow(), Wide(text).c_str(), Wide(kApplicationTitle).c_str(), buttons);
+    busy = wasBusy;
+    if (busy)
+        SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    return answer;
+}
+
+// "Name (*.ext)" as the dialogs want it: the text, then the pattern, each
+// ended by a null, and one more null at the end.
+std::wstring dialogFilter(const std::string& filter)
+{
+    std::wstring out = Wide(filter);
+    out.push_back(L'\0');
+    const size_t open = filter.rfind('('), close = filter.rfind(')');
+    if (open != std::string::npos && close != std::string::npos && close > open)
+        out += Wide(filter.substr(open + 1, close - open - 1));
+    else
+        out += L"*.*";
+    out.push_back(L'\0');
+    return out;
+}
+
+} // namespace
+
+bool BusyPointerShown()
+{
+    return busy;
+}
+
+void PumpMessages()
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
+        }
+        DispatchOne(msg);
+    }
+}
+
+Win32Conversation::~Win32Conversation()
+{
+    setBusy(false);
+}
+
+void Win32Conversation::message(const std::string& text)
+{
+    flushProgress();
+    showBox(text, MB_OK);
+}
+
+bool Win32Conversation::question(Question, const std::string& text)
+{
+    flushProgress();
+    return showBox(text, MB_YESNO) == IDYES;
+}
+
+void Win32Conversation::setBusy(bool on)
+{
+    busy = on;
+    SetCursor(LoadCursorW(nullptr, on ? IDC_WAIT : IDC_ARROW));
+}
+
+bool Win32Conversation::pumpIfDue()
+{
+    const Clock::time_point now = Now();
+    if (now - lastTurn < kTurnInterval && now >= lastTurn)
+        return false;
+    lastTurn = now;
+    flushProgress();
+    PumpMessages();
+    return true;
+}
+
+void Win32Conversation::yield()
+{
+    pumpIfDue();
+}
+
+std::optional<std::string> Win32Conversation::chooseFile(FileChoice kind, const std::string& filter)
+{
+    const std::wstring filters = dialogFilter(filter);
+    wchar_t name[32768] = L"";
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = ownerWindow();
+    ofn.lpstrFilter = filters.c_str();
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = name;
+    ofn.nMaxFile = static_cast<DWORD>(std::size(name));
+    ofn.lpstrDefExt = L"lst";
+    ofn.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST |
+                (kind == FileChoice::Save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
+    const BOOL chosen = kind == FileChoice::Open ? GetOpenFileNameW(&ofn) : GetSaveFileNameW(&ofn);
+    if (!chosen)
+        return std::nullopt;
+    return Utf8(name);
+}
+
+void Win32Conversation::flushProgress()
+{
+    if (progress_)
+        progress_->flush();
+}
+
+void Win32Conversation::showFileName(const std::string& text)
+{
+    if (progress_)
+        progress_->setFileName(text);
+}
+
+void Win32Conversation::showStatus(const std::string& text)
+{
+    if (progress_)
+        progress_->setStatus(text);
+}
+
+void Win32Conversation::showCounter(CounterBox box, const std::string& text)
+{
+    if (progress_)
+        progress_->setCounter(box, text);
+}
+
+void Win32Conversation::runEnded()
+{
+    if (progress_)
+        progress_->runEnded();
+}
+
+} // namespace pilvane::win32

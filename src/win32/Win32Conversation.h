@@ -1,0 +1,60 @@
+// The conversation of the Windows program: message boxes, the common file
+// dialogs, the busy pointer, the message loop, and the scan's progress drawn
+// into the open progress window.
+#pragma once
+
+#include "Conversation.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace pilvane::win32 {
+
+// Where a scan run's progress is drawn: the progress window while it is open.
+class ProgressDisplay {
+public:
+    virtual ~ProgressDisplay() = default;
+    virtual void setFileName(const std::string& text) = 0;
+    virtual void setStatus(const std::string& text) = 0;
+    virtual void setCounter(CounterBox box, const std::string& text) = 0;
+    // Draws what was set since the last time.
+    virtual void flush() = 0;
+    virtual void runEnded() = 0;
+};
+
+// True while the busy pointer is on: the windows keep it over their controls.
+bool BusyPointerShown();
+
+class Win32Conversation : public Conversation {
+public:
+    ~Win32Conversation() override;
+
+    void message(const std::string& text) override;
+    bool question(Question id, const std::string& text) override;
+    void setBusy(bool busy) override;
+    void yield() override;
+    std::optional<std::string> chooseFile(FileChoice kind, const std::string& filter) override;
+
+    void showFileName(const std::string& text) override;
+    void showStatus(const std::string& text) override;
+    void showCounter(CounterBox box, const std::string& text) override;
+    void runEnded() override;
+
+    void setProgressDisplay(ProgressDisplay* display) { progress_ = display; }
+
+protected:
+    void flushProgress();
+    // Handles the messages waiting, at most once in 5 ms: searches and scans
+    // yield hundreds of thousands of times, and a turn that paints costs far
+    // more than reading an entry. Returns whether it ran.
+    bool pumpIfDue();
+
+private:
+    ProgressDisplay* progress_ = nullptr;
+};
+
+// Every message waiting, handled; a quit request is kept for the main loop.
+void PumpMessages();
+
+} // namespace pilvane::win32

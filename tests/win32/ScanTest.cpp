@@ -1,0 +1,160 @@
+// Scan through the real Win32 windows: fixture BGL files into a real host
+// database, the progress window modal over the disabled main window, its
+// counters and status read back as the user sees them, and Exit pressed
+// once it can be.
+#include "BglWriter.h"
+#include "Form1.h"
+#include "Form2.h"
+#include "ScanRun.h"
+#include "Startup.h"
+#include "Win32TestSupport.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+namespace pilvane::win32::test {
+namespace {
+
+namespace fs = std::filesystem;
+using pilvane::test::BglAirport;
+using pilvane::test::BglContent;
+using pilvane::test::BglNdb;
+using pilvane::test::BglVor;
+using pilvane::test::BuildBgl;
+using pilvane::test::PackLat;
+using pilvane::test::PackLon;
+using pilvane::test::TempDir;
+
+// What the windows showed when the closing message was up.
+struct Seen {
+    std::string message, status, fileName;
+    bool exitEnabled = false, mainEnabled = true, progressVisible = false;
+    std::array<std::string, 6> boxes; // NDB VOR APT NDBD VORD APTD
+};
+
+Form1* scanning = nullptr;
+
+// The user's hand: presses Exit once it is enabled.
+void CALLBACK PressExitWhenEnabled(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (!scanning)
+        return;
+    if (Form2* p = scanning->progressWindow(); p && IsWindowEnabled(p->Command1))
+        Click(p->Command1);
+}
+
+BglContent Content(std::vector<BglNdb> ndbs, std::vector<BglVor> vors = {}, std::vector<BglAirport> airports = {})
+{
+    BglContent c;
+    c.ndbs = std::move(ndbs);
+    c.vors = std::move(vors);
+    c.airportsA = std::move(airports);
+    return c;
+}
+
+BglNdb Ndb(const char* ident, const char* name, double lat, double lon)
+{
+    return BglNdb{ident, name, PackLat(lat), PackLon(lon)};
+}
+
+class Scan : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        pilvane::test::MakeHostDb(program / "kvfdb.mdb");
+        form = OpenMainWindow(ui, program.path(), SW_SHOW);
+        ASSERT_TRUE(form);
+        form->setEndAction([] {});
+        ui.onMessage = [this](const std::string& text) {
+            Form2* p = form->progressWindow();
+            if (!p)
+                return;
+            // Neither Escape nor the close keystroke closes the window.
+            SendMessageW(p->handle(), WM_COMMAND, IDCANCEL, 0);
+            SendMessageW(p->handle(), WM_CLOSE, 0, 0);
+            Seen s{text,
+                   WindowText(p->Label4),
+                   WindowText(p->filenm),
+                   IsWindowEnabled(p->Command1) != FALSE,
+                   IsWindowEnabled(form->handle()) != FALSE,
+                   IsWindowVisible(p->handle()) != FALSE,
+                   {}};
+            const HWND boxes[] = {p->NDB, p->VOR, p->APT, p->NDBD, p->VORD, p->APTD};
+            for (size_t i = 0; i < 6; ++i)
+                s.boxes[i] = WindowText(boxes[i]);
+            seen.push_back(s);
+        };
+        ui.onYield = [this] {
+            if (Form2* p = form->progressWindow()) {
+                exitDuringRun = exitDuringRun || IsWindowEnabled(p->Command1);
+                mainEnabledDuringRun = mainEnabledDuringRun || IsWindowEnabled(form->handle());
+            }
+        };
+    }
+
+    std::string WriteBgl(const std::string& name, const BglContent& content)
+    {
+        BuildBgl(content).save(data / name);
+        return PathToUtf8(data / name);
+    }
+
+    void RunScan()
+    {
+        seen.clear();
+        scanning = form.get();
+        const UINT_PTR hand = SetTimer(nullptr, 0, 10, &PressExitWhenEnabled);
+        Click(form->Command2);
+        KillTimer(nullptr, hand);
+        scanning = nullptr;
+    }
+
+    TempDir program, data;
+    ScriptedWin32Conversation ui;
+    std::unique_ptr<Form1> form;
+    std::vector<Seen> seen;
+    bool exitDuringRun = false, mainEnabledDuringRun = false;
+};
+
+TEST_F(Scan, FillsTheSixCountersAndEndsWithScanComplete)
+{
+    const std::string a =
+        WriteBgl("a.bgl", Content({Ndb("AB", "ALPHA", 60.1, 24.9), Ndb("CD", "CHARLIE", 61.2, 25.1)}));
+    const std::string b = WriteBgl("b.bgl", Content({}, {BglVor{"HEL", "HELSINKI", PackLat(60.3), PackLon(24.95), 40}},
+                                                    {BglAirport{"HELSINKI MALMI", PackLat(60.25), PackLon(25.04)},
+                                                     BglAirport{"TAMPERE PIRKKALA", PackLat(61.41), PackLon(23.60)}}));
+    const std::string c = WriteBgl("c.bgl", Content({Ndb("AB", "ALPHA", 60.1, 24.9)}));
+    LoadList(*form, ui, data / "scan.lst", {a, b, c});
+    SetWindowTextW(form->Text3, L"malmi");
+    ui.log.clear();
+
+    RunScan();
+
+    // Pirkkala added, Malmi left out by the exclude text, ALPHA twice.
+    ASSERT_EQ(ui.messages(), std::vector<std::string>{kScanCompleteMessage});
+    const Seen& done = seen.back();
+    EXPECT_EQ(done.status, kScanCompleteStatus);
+    EXPECT_EQ(done.fileName, "");
+    EXPECT_EQ(done.boxes, (std::array<std::string, 6>{"2", "1", "1", "1", "0", "0"}));
+    EXPECT_TRUE(done.exitEnabled);
+    EXPECT_TRUE(done.progressVisible);
+    EXPECT_FALSE(done.mainEnabled);
+    EXPECT_FALSE(exitDuringRun);
+    EXPECT_FALSE(mainEnabledDuringRun);
+    EXPECT_EQ(pilvane::test::CountRows(program / "kvfdb.mdb"), 4);
+
+    // Exit closed the window and gave the main window back, list untouched.
+    EXPECT_EQ(form->progressWindow(), nullptr);
+    EXPECT_TRUE(IsWindowEnabled(form->handle()));
+    EXPECT_EQ(Count(form->List1), 3);
+    EXPECT_EQ(FindWindowW(L"PilvaneForm2", nullptr), nullptr);
+
+    // Again with the filter cleared: counters from 0, every airport new.
+    SetWindowTextW(form->Text3, L"");
+    RunScan();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen.back().boxes, (std::array<std::string, 6>{"0", "0", "1", "3", "1", "1"}));
+}
+
+} // namespace
+} // namespace pilvane::win32::test
