@@ -2,6 +2,18 @@
 
 namespace pilvane::win32 {
 
+int ScreenDpi()
+{
+    static const int dpi = [] {
+        HDC screen = GetDC(nullptr);
+        const int dots = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
+        if (screen)
+            ReleaseDC(nullptr, screen);
+        return dots > 0 ? dots : 96;
+    }();
+    return dpi;
+}
+
 std::wstring Wide(const std::string& utf8)
 {
     if (utf8.empty())
@@ -41,7 +53,7 @@ LOGFONTW SystemDialogFont()
 LOGFONTW LayoutFont(int tenthsOfPoint, LONG weight)
 {
     LOGFONTW font{};
-    font.lfHeight = -MulDiv(tenthsOfPoint, 96, 720);
+    font.lfHeight = -MulDiv(tenthsOfPoint, ScreenDpi(), 720);
     font.lfWeight = weight;
     font.lfCharSet = DEFAULT_CHARSET;
     wcscpy_s(font.lfFaceName, L"MS Sans Serif");

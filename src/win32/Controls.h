@@ -13,10 +13,14 @@ inline constexpr const char* kApplicationTitle = "Pilvane";
 std::wstring Wide(const std::string& utf8);
 std::string Utf8(const std::wstring& wide);
 
-// The layout is in twips; at 96 dots per inch 15 make one pixel.
-constexpr int Px(int twips)
+// The screen's dots per inch (96 unless the user chose larger text).
+int ScreenDpi();
+
+// The layout is in twips, 1440 to the inch: at 96 dots per inch 15 make one
+// pixel, and at larger settings the windows grow with the text.
+inline int Px(int twips)
 {
-    return twips / 15;
+    return MulDiv(twips, ScreenDpi(), 1440);
 }
 
 struct TwipsRect {
