@@ -27,7 +27,10 @@ endif()
 install(TARGETS ${PILVANE_PACKAGE_PROGRAMS} RUNTIME DESTINATION .)
 
 # Users open the read-me in Notepad, hence CRLF whatever the build host uses.
-configure_file(${CMAKE_CURRENT_LIST_DIR}/README.txt.in
+# The line ends are set in a second pass: the first one's substitutions
+# bring lines of their own, which NEWLINE_STYLE would leave alone.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/README.txt.in ${CMAKE_BINARY_DIR}/packaging/README.txt.lf @ONLY)
+configure_file(${CMAKE_BINARY_DIR}/packaging/README.txt.lf
   ${CMAKE_BINARY_DIR}/packaging/README.txt @ONLY NEWLINE_STYLE WIN32)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/README.txt DESTINATION .)
 
