@@ -128,35 +128,26 @@ QLineEdit* Form2::box(CounterBox b) const
 
 void Form2::setCounter(CounterBox b, const std::string& text)
 {
-    const auto i = static_cast<unsigned>(b);
-    counterText_[i] = text;
-    dirty_ |= 1u << i;
+    pending_.setCounter(b, text);
 }
 
 void Form2::flush()
 {
-    if (fileNameDirty_)
-        filenm->setText(QString::fromStdString(fileName_));
-    if (statusDirty_)
-        Label4->setText(QString::fromStdString(status_));
-    fileNameDirty_ = statusDirty_ = false;
-    for (unsigned i = 0; dirty_; ++i)
-        if (dirty_ & (1u << i)) {
-            box(static_cast<CounterBox>(i))->setText(QString::fromStdString(counterText_[i]));
-            dirty_ &= ~(1u << i);
-        }
+    pending_.drawChanged([this](const std::string& text) { filenm->setText(QString::fromStdString(text)); },
+                         [this](const std::string& text) { Label4->setText(QString::fromStdString(text)); },
+                         [this](CounterBox b, const std::string& text) {
+                             box(b)->setText(QString::fromStdString(text));
+                         });
 }
 
 void Form2::setFileName(const std::string& text)
 {
-    fileName_ = text;
-    fileNameDirty_ = true;
+    pending_.setFileName(text);
 }
 
 void Form2::setStatus(const std::string& text)
 {
-    status_ = text;
-    statusDirty_ = true;
+    pending_.setStatus(text);
 }
 
 void Form2::runEnded()

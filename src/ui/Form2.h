@@ -5,12 +5,12 @@
 
 #include "MainForm.h"
 #include "MainView.h"
+#include "PendingProgress.h"
 #include "ProgressForm.h"
 #include "QtConversation.h"
 
 #include <QDialog>
 
-#include <array>
 #include <string>
 
 class QLabel;
@@ -60,14 +60,7 @@ private:
 
     QtConversation& ui_;
     forms::ProgressForm logic_;
-    // What the run shows waits here until the window can next be seen (a
-    // turn of the event loop, a message, the end of the run): the counters
-    // move a hundred thousand times in a scan, and a text box is slow to
-    // take a new text.
-    std::array<std::string, 6> counterText_;
-    unsigned dirty_ = 0;
-    std::string fileName_, status_;
-    bool fileNameDirty_ = false, statusDirty_ = false;
+    forms::PendingProgress pending_;
     bool closing_ = false;
 };
 

@@ -188,35 +188,24 @@ HWND Form2::box(CounterBox b) const
 
 void Form2::setFileName(const std::string& text)
 {
-    fileName_ = text;
-    fileNameDirty_ = true;
+    pending_.setFileName(text);
 }
 
 void Form2::setStatus(const std::string& text)
 {
-    status_ = text;
-    statusDirty_ = true;
+    pending_.setStatus(text);
 }
 
 void Form2::setCounter(CounterBox b, const std::string& text)
 {
-    const auto i = static_cast<unsigned>(b);
-    counterText_[i] = text;
-    dirty_ |= 1u << i;
+    pending_.setCounter(b, text);
 }
 
 void Form2::flush()
 {
-    if (fileNameDirty_)
-        SetWindowTextUtf8(filenm, fileName_);
-    if (statusDirty_)
-        SetWindowTextUtf8(Label4, status_);
-    fileNameDirty_ = statusDirty_ = false;
-    for (unsigned i = 0; dirty_; ++i)
-        if (dirty_ & (1u << i)) {
-            SetWindowTextUtf8(box(static_cast<CounterBox>(i)), counterText_[i]);
-            dirty_ &= ~(1u << i);
-        }
+    pending_.drawChanged([this](const std::string& text) { SetWindowTextUtf8(filenm, text); },
+                         [this](const std::string& text) { SetWindowTextUtf8(Label4, text); },
+                         [this](CounterBox b, const std::string& text) { SetWindowTextUtf8(box(b), text); });
 }
 
 void Form2::runEnded()

@@ -4,12 +4,12 @@
 #pragma once
 
 #include "MainForm.h"
+#include "PendingProgress.h"
 #include "ProgressForm.h"
 #include "Win32Conversation.h"
 
 #include <windows.h>
 
-#include <array>
 #include <string>
 
 namespace pilvane::win32 {
@@ -53,10 +53,7 @@ private:
     forms::ProgressForm logic_;
     HBRUSH grey_ = nullptr;
     bool closed_ = false;
-    std::string fileName_, status_;
-    bool fileNameDirty_ = false, statusDirty_ = false;
-    std::array<std::string, 6> counterText_;
-    unsigned dirty_ = 0;
+    forms::PendingProgress pending_; // drawn at each turn of the loop, before a box and at the end
 };
 
 } // namespace pilvane::win32
