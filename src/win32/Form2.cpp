@@ -129,6 +129,14 @@ LRESULT Form2::handle(UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;                                   // Escape (IDCANCEL) does nothing
     case WM_CLOSE:
         return 0; // only Exit closes the window; Alt+F4 does nothing
+    case WM_ACTIVATE:
+        // Back from the closing message box, Exit has the focus again, so
+        // Enter closes the window as it would have before the box.
+        if (LOWORD(wParam) != WA_INACTIVE && IsWindowEnabled(Command1)) {
+            SetFocus(Command1);
+            return 0;
+        }
+        break;
     case WM_CTLCOLORSTATIC: {
         auto dc = reinterpret_cast<HDC>(wParam);
         const auto control = reinterpret_cast<HWND>(lParam);

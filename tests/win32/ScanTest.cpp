@@ -35,6 +35,13 @@ struct Seen {
 
 Form1* scanning = nullptr;
 
+// The user's hand on a real message box: presses its OK.
+void CALLBACK PressOkOnTheBox(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (HWND box = FindWindowW(L"#32770", nullptr))
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+}
+
 // The user's hand: presses Exit once it is enabled.
 void CALLBACK PressExitWhenEnabled(HWND, UINT, UINT_PTR, DWORD)
 {
@@ -84,6 +91,12 @@ protected:
             for (size_t i = 0; i < 6; ++i)
                 s.boxes[i] = WindowText(boxes[i]);
             seen.push_back(s);
+            if (realBox) {
+                const UINT_PTR hand = SetTimer(nullptr, 0, 50, &PressOkOnTheBox);
+                ui.Win32Conversation::message(text);
+                KillTimer(nullptr, hand);
+                focusOnExitAfterBox = GetFocus() == p->Command1;
+            }
         };
         ui.onYield = [this] {
             if (Form2* p = form->progressWindow()) {
@@ -114,6 +127,7 @@ protected:
     std::unique_ptr<Form1> form;
     std::vector<Seen> seen;
     bool exitDuringRun = false, mainEnabledDuringRun = false;
+    bool realBox = false, focusOnExitAfterBox = false;
 };
 
 TEST_F(Scan, FillsTheSixCountersAndEndsWithScanComplete)
@@ -154,6 +168,18 @@ TEST_F(Scan, FillsTheSixCountersAndEndsWithScanComplete)
     RunScan();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen.back().boxes, (std::array<std::string, 6>{"0", "0", "1", "3", "1", "1"}));
+}
+
+TEST_F(Scan, ExitHasTheFocusAgainOnceTheClosingMessageIsAnswered)
+{
+    const std::string a = WriteBgl("a.bgl", Content({Ndb("AB", "ALPHA", 60.1, 24.9)}));
+    LoadList(*form, ui, data / "scan.lst", {a});
+    realBox = true;
+
+    RunScan();
+
+    ASSERT_EQ(ui.messages(), std::vector<std::string>{kScanCompleteMessage});
+    EXPECT_TRUE(focusOnExitAfterBox) << "Enter after OK would not close the progress window";
 }
 
 } // namespace
