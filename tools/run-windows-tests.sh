@@ -35,3 +35,4 @@ ctest --test-dir build-win --output-on-failure -j "$jobs" --timeout 600
 cmake --build build-win --target package
 
 tools/windows-end-to-end.sh build-win
+tools/windows-gui-end-to-end.sh build-win
