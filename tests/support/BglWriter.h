@@ -122,6 +122,30 @@ struct BglContent {
     uint32_t fillerSeed = 1;    // filler is pseudo-random, never parsed
 };
 
+// Records at positions in degrees, and a file of them in section A: the
+// small fixtures the window tests scan.
+inline BglNdb Ndb(const char* ident, const char* name, double lat, double lon)
+{
+    return BglNdb{ident, name, PackLat(lat), PackLon(lon)};
+}
+inline BglVor Vor(const char* ident, const char* name, double lat, double lon)
+{
+    return BglVor{ident, name, PackLat(lat), PackLon(lon), 40};
+}
+inline BglAirport Airport(const char* name, double lat, double lon)
+{
+    return BglAirport{name, PackLat(lat), PackLon(lon)};
+}
+inline BglContent Content(std::vector<BglNdb> ndbs, std::vector<BglVor> vors = {},
+                          std::vector<BglAirport> airports = {})
+{
+    BglContent c;
+    c.ndbs = std::move(ndbs);
+    c.vors = std::move(vors);
+    c.airportsA = std::move(airports);
+    return c;
+}
+
 // A well-formed file: header, then the NDB, VOR, airport A and airport B
 // sections one after the other, each with its index and runs.
 inline ByteWriter BuildBgl(const BglContent& c)

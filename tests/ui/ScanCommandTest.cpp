@@ -15,6 +15,10 @@ using pilvane::test::BglContent;
 using pilvane::test::BglNdb;
 using pilvane::test::BglVor;
 using pilvane::test::BuildBgl;
+using pilvane::test::Content;
+using pilvane::test::Ndb;
+using pilvane::test::Vor;
+using pilvane::test::Airport;
 using pilvane::test::PackLat;
 using pilvane::test::PackLon;
 
@@ -99,30 +103,6 @@ protected:
     std::vector<std::string> statuses;
     bool exitDuringRun = false;
 };
-
-BglNdb Ndb(const char* ident, const char* name, double lat, double lon)
-{
-    return BglNdb{ident, name, PackLat(lat), PackLon(lon)};
-}
-
-BglVor Vor(const char* ident, const char* name, double lat, double lon)
-{
-    return BglVor{ident, name, PackLat(lat), PackLon(lon), 40};
-}
-
-BglAirport Airport(const char* name, double lat, double lon)
-{
-    return BglAirport{name, PackLat(lat), PackLon(lon)};
-}
-
-BglContent Content(std::vector<BglNdb> ndbs, std::vector<BglVor> vors = {}, std::vector<BglAirport> airports = {})
-{
-    BglContent c;
-    c.ndbs = std::move(ndbs);
-    c.vors = std::move(vors);
-    c.airportsA = std::move(airports);
-    return c;
-}
 
 TEST_F(ScanCommand, ScansTheListShowsCountersAndStartsAfreshEachTime)
 {

@@ -22,6 +22,8 @@ using pilvane::test::BglContent;
 using pilvane::test::BglNdb;
 using pilvane::test::BglVor;
 using pilvane::test::BuildBgl;
+using pilvane::test::Content;
+using pilvane::test::Ndb;
 using pilvane::test::PackLat;
 using pilvane::test::PackLon;
 using pilvane::test::TempDir;
@@ -49,20 +51,6 @@ void CALLBACK PressExitWhenEnabled(HWND, UINT, UINT_PTR, DWORD)
         return;
     if (Form2* p = scanning->progressWindow(); p && IsWindowEnabled(p->Command1))
         Click(p->Command1);
-}
-
-BglContent Content(std::vector<BglNdb> ndbs, std::vector<BglVor> vors = {}, std::vector<BglAirport> airports = {})
-{
-    BglContent c;
-    c.ndbs = std::move(ndbs);
-    c.vors = std::move(vors);
-    c.airportsA = std::move(airports);
-    return c;
-}
-
-BglNdb Ndb(const char* ident, const char* name, double lat, double lon)
-{
-    return BglNdb{ident, name, PackLat(lat), PackLon(lon)};
 }
 
 class Scan : public ::testing::Test {
@@ -134,9 +122,9 @@ TEST_F(Scan, FillsTheSixCountersAndEndsWithScanComplete)
 {
     const std::string a =
         WriteBgl("a.bgl", Content({Ndb("AB", "ALPHA", 60.1, 24.9), Ndb("CD", "CHARLIE", 61.2, 25.1)}));
-    const std::string b = WriteBgl("b.bgl", Content({}, {BglVor{"HEL", "HELSINKI", PackLat(60.3), PackLon(24.95), 40}},
-                                                    {BglAirport{"HELSINKI MALMI", PackLat(60.25), PackLon(25.04)},
-                                                     BglAirport{"TAMPERE PIRKKALA", PackLat(61.41), PackLon(23.60)}}));
+    const std::string b = WriteBgl("b.bgl", Content({}, {pilvane::test::Vor("HEL", "HELSINKI", 60.3, 24.95)},
+                                                    {pilvane::test::Airport("HELSINKI MALMI", 60.25, 25.04),
+                                                     pilvane::test::Airport("TAMPERE PIRKKALA", 61.41, 23.60)}));
     const std::string c = WriteBgl("c.bgl", Content({Ndb("AB", "ALPHA", 60.1, 24.9)}));
     LoadList(*form, ui, data / "scan.lst", {a, b, c});
     SetWindowTextW(form->Text3, L"malmi");
