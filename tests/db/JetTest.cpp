@@ -48,17 +48,6 @@ TEST(JetTest, AttributeStringsQuotePathsWithBlanksAndEndInTwoNuls)
     }
 }
 
-// A Jet page header: the format's name at offset 4, the version at 0x14.
-std::string JetHeader(const char* name, char version, size_t size = 0x800)
-{
-    std::string bytes(size, '\0');
-    bytes[1] = '\x01';
-    const std::string text = name;
-    bytes.replace(4, text.size(), text);
-    bytes[0x14] = version;
-    return bytes;
-}
-
 TEST(FileFormatTest, FirstBytesTellTheFormat)
 {
     struct Case {
@@ -68,10 +57,10 @@ TEST(FileFormatTest, FirstBytesTellTheFormat)
     };
     const Case cases[] = {
         {"SQLite", "SQLite format 3\0"s + std::string(100, '\x01'), DatabaseFormat::Sqlite},
-        {"Jet 3", JetHeader("Standard Jet DB", 0), DatabaseFormat::Jet3},
-        {"Jet 4", JetHeader("Standard Jet DB", 1), DatabaseFormat::Jet4},
-        {"ACE", JetHeader("Standard ACE DB", 2), DatabaseFormat::Ace},
-        {"Jet header cut before its version", JetHeader("Standard Jet DB", 0, 0x14), DatabaseFormat::Unknown},
+        {"Jet 3", test::JetFileBytes("Standard Jet DB", 0), DatabaseFormat::Jet3},
+        {"Jet 4", test::JetFileBytes("Standard Jet DB", 1), DatabaseFormat::Jet4},
+        {"ACE", test::JetFileBytes("Standard ACE DB", 2), DatabaseFormat::Ace},
+        {"Jet header cut before its version", test::JetFileBytes("Standard Jet DB", 0, 0x14), DatabaseFormat::Unknown},
         {"SQLite name without its NUL", "SQLite format 3 and more text", DatabaseFormat::Unknown},
         {"empty file", "", DatabaseFormat::Unknown},
         {"text", "Name,Type,Lat,Lon\r\n", DatabaseFormat::Unknown},
