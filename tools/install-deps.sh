@@ -3,7 +3,9 @@
 # screenshots need (a virtual X display, a window manager, xdotool and
 # ImageMagick), the font the windows are laid out for (Liberation Sans,
 # with the widths of Arial), and clang with its libFuzzer runtime for the
-# fuzz build. Safe to run again: it only asks apt for what is missing.
+# fuzz build, and mdbtools with its ODBC driver, which read the Jet files
+# the tests fetch (tools/fetch-jet-fixtures.sh). Safe to run again: it only
+# asks apt for what is missing.
 set -euo pipefail
 
 packages=(
@@ -14,6 +16,7 @@ packages=(
   fonts-liberation
   xvfb xauth x11-utils imagemagick xdotool openbox
   clang libclang-rt-dev
+  mdbtools odbc-mdbtools
 )
 
 . "$(dirname "$0")/apt-packages.sh"

@@ -1,5 +1,7 @@
 #include "Backup.h"
 
+#include "FileFormat.h"
+
 #include <system_error>
 
 namespace pilvane {
@@ -13,9 +15,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The one failure the user can mend alone; the window shows it under the
-// compaction message.
-class StaleWorkFile : public StepFailed {
+// A failure the user can act on: the window shows it under the compaction
+// message.
+class ShownFailure : public StepFailed {
 public:
     using StepFailed::StepFailed;
 };
@@ -26,8 +28,8 @@ void refuseStaleWorkFile(const fs::path& workFile)
 {
     std::error_code ec;
     if (fs::symlink_status(workFile, ec).type() != fs::file_type::not_found)
-        throw StaleWorkFile("The work file " + PathToUtf8(workFile) +
-                            " exists (left from an earlier compaction); removing it allows the compaction.");
+        throw ShownFailure("The work file " + PathToUtf8(workFile) +
+                           " exists (left from an earlier compaction); removing it allows the compaction.");
 }
 
 // Checks the file and rebuilds its indexes if they are damaged. The
@@ -54,7 +56,26 @@ void compactInPlace(const fs::path& hostDb, const std::shared_ptr<LockWaitBudget
     db.close();
 }
 
-void compactThroughWorkFile(const fs::path& hostDb, const FileSteps& files,
+// The engine's driver may write its copy in another format than the
+// original (Jet 3 compacted to Jet 4, say), which the host program may not
+// read: such a copy never replaces the database, and stays for the user.
+void refuseChangedFormat(const fs::path& database, const fs::path& workFile)
+{
+    const DatabaseFormat before = DetectDatabaseFormat(database);
+    const DatabaseFormat after = DetectDatabaseFormat(workFile);
+    if (after == before)
+        return;
+    const std::string kept = "; the original is kept unchanged";
+    if (after == DatabaseFormat::Missing)
+        throw ShownFailure("Compacting left no readable copy at " + PathToUtf8(workFile) + kept + ".");
+    const auto name = [](DatabaseFormat format) {
+        return format == DatabaseFormat::Unknown ? std::string("an unknown format") : FormatName(format);
+    };
+    throw ShownFailure("Compacting changed the database from " + name(before) + " to " + name(after) + kept +
+                       " and the compacted copy left as " + PathToUtf8(workFile) + ".");
+}
+
+void compactThroughWorkFile(const fs::path& hostDb, const CompactOptions& options,
                             const std::shared_ptr<LockWaitBudget>& budget)
 {
     // A link is resolved once and the file it names is replaced, in its own
@@ -70,9 +91,13 @@ void compactThroughWorkFile(const fs::path& hostDb, const FileSteps& files,
     refuseStaleWorkFile(workFile);
     db.compactInto(workFile);
     db.close();
+    if (options.workFileWritten)
+        options.workFileWritten(workFile);
+    refuseChangedFormat(target, workFile);
     // The database is never deleted first: the flushed work file, with the
     // old file's permissions, takes its place in one step.
     std::string why = "cannot put the work file in the database's place";
+    const FileSteps& files = options.files;
     if (!CopyFileOwnerAndMode(target, workFile, why) || !files.flush(workFile, why) ||
         !files.replace(workFile, target, why))
         throw StepFailed(why);
@@ -128,10 +153,10 @@ CompactResult CompactHostDatabase(Conversation& ui, const std::filesystem::path&
         if (options.route == CompactRoute::InPlace)
             compactInPlace(hostDb, budget);
         else
-            compactThroughWorkFile(hostDb, options.files, budget);
+            compactThroughWorkFile(hostDb, options, budget);
         result.ok = true;
         return result;
-    } catch (const StaleWorkFile& e) {
+    } catch (const ShownFailure& e) {
         result.detail = e.what();
         message += "\n";
         message += e.what();

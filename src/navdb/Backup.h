@@ -56,6 +56,9 @@ struct CompactOptions {
     FileSteps files; // the work-file route's last steps
     // The calling command's waiting time for locks; a fresh one when empty.
     std::shared_ptr<LockWaitBudget> budget;
+    // Called on the work file once the engine has written it, before it is
+    // checked: tests change it to see the check at work.
+    std::function<void(const std::filesystem::path& workFile)> workFileWritten;
 };
 
 struct CompactResult {

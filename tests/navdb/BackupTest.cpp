@@ -172,6 +172,73 @@ TEST_F(BackupTest, EveryFailingStepLeavesTheDatabaseUsable)
     }
 }
 
+// A compacted copy in another format than the database never takes its
+// place: the original stays byte for byte, the copy stays for the user, and
+// the message says why.
+TEST_F(BackupTest, CopyInAnotherFormatNeverReplacesTheDatabase)
+{
+    deleteMostRows();
+    const std::string kept = "; the original is kept unchanged";
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> change; // of the engine's copy
+        bool workFileLeft;
+        std::string detail;
+    };
+    const auto writeJet4 = [](const std::filesystem::path& p) { test::WriteBytes(p, test::JetFileBytes()); };
+    const auto writeText = [](const std::filesystem::path& p) { test::WriteBytes(p, "not a database"); };
+    const auto remove = [](const std::filesystem::path& p) { std::filesystem::remove(p); };
+    const Case cases[] = {
+        {"Jet 4 copy", writeJet4, true,
+         "Compacting changed the database from SQLite to Jet 4" + kept + " and the compacted copy left as " +
+             PathToUtf8(work) + "."},
+        {"unknown copy", writeText, true,
+         "Compacting changed the database from SQLite to an unknown format" + kept +
+             " and the compacted copy left as " + PathToUtf8(work) + "."},
+        {"no copy", remove, false, "Compacting left no readable copy at " + PathToUtf8(work) + kept + "."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(work);
+        ui = ScriptedConversation();
+        const std::string before = test::ReadBytes(db);
+        std::vector<std::string> steps;
+        CompactOptions options;
+        options.route = CompactRoute::WorkFile;
+        options.files.flush = [&](const std::filesystem::path&, std::string&) {
+            steps.push_back("flush");
+            return true;
+        };
+        options.files.replace = [&](const std::filesystem::path&, const std::filesystem::path&, std::string&) {
+            steps.push_back("replace");
+            return true;
+        };
+        std::string copy;
+        options.workFileWritten = [&](const std::filesystem::path& p) {
+            c.change(p);
+            if (std::filesystem::exists(p))
+                copy = test::ReadBytes(p);
+        };
+
+        const CompactResult result = CompactHostDatabase(ui, db, options);
+
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.detail, c.detail);
+        EXPECT_EQ(ui.messages, std::vector<std::string>{std::string(kCompactErrorMessage) + "\n" + c.detail});
+        EXPECT_TRUE(steps.empty()) << "checked before the copy is flushed or moved";
+        EXPECT_EQ(test::ReadBytes(db), before);
+        ASSERT_EQ(std::filesystem::exists(work), c.workFileLeft);
+        if (c.workFileLeft) {
+            EXPECT_EQ(test::ReadBytes(work), copy);
+        }
+    }
+    // The copy left behind stops the next compaction until the user moves it.
+    test::WriteBytes(work, test::JetFileBytes());
+    ui = ScriptedConversation();
+    EXPECT_FALSE(CompactHostDatabase(ui, db, Route(CompactRoute::WorkFile)).ok);
+    EXPECT_EQ(test::CountRows(db), 10);
+}
+
 // A write-ahead log cannot follow a replaced file, but SQLite compacts such
 // a database in place without trouble.
 TEST_F(BackupTest, WriteAheadLogStopsOnlyTheWorkFileRoute)

@@ -66,6 +66,18 @@ inline void MakeHidden(const std::filesystem::path& path)
 #endif
 }
 
+// The start of a Jet or ACE file: a page header with the format's name at
+// offset 4 and the Jet version at 0x14 (0 for Jet 3, 1 for Jet 4).
+inline std::string JetFileBytes(const char* name = "Standard Jet DB", char version = 1, size_t size = 0x800)
+{
+    std::string bytes(size, '\0');
+    bytes[1] = '\x01';
+    const std::string text = name;
+    bytes.replace(4, text.size(), text);
+    bytes[0x14] = version;
+    return bytes;
+}
+
 inline std::string ReadBytes(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);

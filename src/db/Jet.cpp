@@ -1,0 +1,66 @@
+#include "Jet.h"
+
+#include "Platform.h"
+#include "Text.h"
+
+namespace pilvane {
+
+namespace {
+
+std::wstring Wide(const std::filesystem::path& path)
+{
+#ifdef _WIN32
+    return path.wstring();
+#else
+    // The library's own conversion follows the C locale and throws on any
+    // letter outside ASCII.
+    const std::string utf8 = ToValidUtf8(PathToUtf8(path));
+    std::wstring out;
+    std::string_view rest = utf8;
+    while (!rest.empty()) {
+        const Utf8Char c = DecodeUtf8(rest);
+        out.push_back(c.length ? static_cast<wchar_t>(c.cp) : L'\uFFFD');
+        rest.remove_prefix(c.length ? c.length : 1);
+    }
+    return out;
+#endif
+}
+
+std::wstring Quoted(const std::filesystem::path& path)
+{
+    const std::wstring text = Wide(path);
+    if (text.find_first_of(L" \t") == std::wstring::npos)
+        return text;
+    return L"\"" + text + L"\"";
+}
+
+std::wstring AttributeList(std::wstring pair)
+{
+    pair.push_back(L'\0');
+    pair.push_back(L'\0');
+    return pair;
+}
+
+} // namespace
+
+std::wstring AccessDriverName()
+{
+    return AccessDriverName(static_cast<int>(sizeof(void*) * 8));
+}
+
+std::wstring AccessDriverName(int pointerBits)
+{
+    return pointerBits >= 64 ? L"Microsoft Access Driver (*.mdb, *.accdb)" : L"Microsoft Access Driver (*.mdb)";
+}
+
+std::wstring CompactDbAttributes(const std::filesystem::path& source, const std::filesystem::path& destination)
+{
+    return AttributeList(L"COMPACT_DB=" + Quoted(source) + L" " + Quoted(destination) + L" General");
+}
+
+std::wstring RepairDbAttributes(const std::filesystem::path& path)
+{
+    return AttributeList(L"REPAIR_DB=" + Quoted(path));
+}
+
+} // namespace pilvane

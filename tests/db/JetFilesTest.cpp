@@ -1,0 +1,95 @@
+// Real Jet files from Debian's archive, fetched by tools/fetch-jet-fixtures.sh
+// into the folder PILVANE_JET_FIXTURES names.
+#include "FileFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace pilvane {
+namespace {
+
+std::filesystem::path Fixture(const char* name)
+{
+    const char* folder = std::getenv("PILVANE_JET_FIXTURES");
+    if (!folder || !*folder)
+        return {};
+    const std::filesystem::path path = std::filesystem::path(folder) / name;
+    return std::filesystem::exists(path) ? path : std::filesystem::path();
+}
+
+// What a command prints on standard output.
+std::string Output(const std::string& command)
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
+    std::string out;
+    if (!pipe)
+        return out;
+    std::array<char, 4096> buffer{};
+    while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe.get()))
+        out.append(buffer.data(), n);
+    return out;
+}
+
+std::string Quoted(const std::filesystem::path& path)
+{
+    return "'" + path.string() + "'";
+}
+
+struct JetFile {
+    const char* name;
+    DatabaseFormat format;
+    const char* table;
+    const char* rows; // as mdb-count prints them
+};
+
+const JetFile kFiles[] = {
+    {"testodbc.mdb", DatabaseFormat::Jet3, "FPdev", "8\n"},
+    {"Monitor.mdb", DatabaseFormat::Jet4, "Monitor_Authenticate", "1\n"},
+};
+
+bool FixturesThere()
+{
+    for (const JetFile& f : kFiles)
+        if (Fixture(f.name).empty())
+            return false;
+    return true;
+}
+
+constexpr const char* kNotFetched = "the Jet files are not in PILVANE_JET_FIXTURES; tools/fetch-jet-fixtures.sh fetches them";
+
+TEST(JetFilesTest, FormatIsToldByTheFirstBytes)
+{
+    if (!FixturesThere())
+        GTEST_SKIP() << kNotFetched;
+    for (const JetFile& f : kFiles) {
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(DetectDatabaseFormat(Fixture(f.name)), f.format);
+    }
+}
+
+// An outside reader of Jet files sees the tables and rows the tests of the
+// engine expect.
+TEST(JetFilesTest, MdbToolsSeeTheTablesAndRows)
+{
+    if (std::system("command -v mdb-count >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "mdbtools is not installed (tools/install-deps.sh installs it)";
+    if (!FixturesThere())
+        GTEST_SKIP() << kNotFetched;
+    for (const JetFile& f : kFiles) {
+        SCOPED_TRACE(f.name);
+        const std::filesystem::path path = Fixture(f.name);
+        EXPECT_EQ(Output("mdb-tables -1 " + Quoted(path)), std::string(f.table) + "\n");
+        EXPECT_EQ(Output("mdb-count " + Quoted(path) + " " + f.table), f.rows);
+    }
+    EXPECT_NE(Output("mdb-schema --indexes " + Quoted(Fixture("testodbc.mdb")) + " postgres").find("PRIMARY KEY (\"id\")"),
+              std::string::npos);
+}
+
+} // namespace
+} // namespace pilvane
