@@ -1,7 +1,8 @@
 # The Windows programs as one ZIP, the way Windows users receive a tool:
 # `cpack` in the build folder (or the package target) writes
-# Pilvane-<version>-win64.zip (win32 for a 32-bit build) with the programs
-# and README.txt flat at the top, to be unzipped beside kvfdb.mdb.
+# Pilvane-<version>-win32.zip from the 32-bit build, the one users receive
+# (win64 from the 64-bit build the tests run in), with the programs and
+# README.txt flat at the top, to be unzipped beside kvfdb.mdb.
 # Included at the end of the top-level list file, so every program target
 # exists by now, wherever it was defined.
 

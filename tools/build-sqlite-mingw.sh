@@ -1,12 +1,23 @@
 #!/usr/bin/env bash
 # Builds SQLite for Windows from Debian's own source package of sqlite3:
 # the amalgamation is made natively, then compiled with MinGW-w64 into a
-# static library. Usage: tools/build-sqlite-mingw.sh DEST
+# static library. Usage: tools/build-sqlite-mingw.sh DEST [TRIPLE]
+# TRIPLE is the MinGW-w64 target, i686-w64-mingw32 (the default, 32-bit)
+# or x86_64-w64-mingw32. DEST is a cache: it is kept while it holds a
+# library for the same target, and rebuilt otherwise.
 set -euo pipefail
-dest=$(realpath -m "${1:?usage: build-sqlite-mingw.sh DEST}")
-if [ -f "$dest/lib/libsqlite3.a" ] && [ -f "$dest/include/sqlite3.h" ]; then
+usage="usage: build-sqlite-mingw.sh DEST [i686-w64-mingw32|x86_64-w64-mingw32]"
+dest=$(realpath -m "${1:?$usage}")
+triple=${2:-i686-w64-mingw32}
+case "$triple" in
+  i686-w64-mingw32 | x86_64-w64-mingw32) ;;
+  *) echo "$usage" >&2; exit 2 ;;
+esac
+if [ -f "$dest/lib/libsqlite3.a" ] && [ -f "$dest/include/sqlite3.h" ] &&
+  [ "$(cat "$dest/target" 2>/dev/null)" = "$triple" ]; then
   exit 0
 fi
+rm -rf "$dest/lib" "$dest/include" "$dest/target"
 
 . "$(dirname "$0")/apt-packages.sh" # for $sudo
 
@@ -34,8 +45,9 @@ cd amalgamation
 "$srcdir/configure" --disable-tcl >configure.log 2>&1
 make sqlite3.c >make.log 2>&1
 
-x86_64-w64-mingw32-gcc-posix -O2 -c sqlite3.c -o sqlite3.o \
+"$triple-gcc-posix" -O2 -c sqlite3.c -o sqlite3.o \
   -DSQLITE_THREADSAFE=1 -DSQLITE_ENABLE_COLUMN_METADATA -DSQLITE_DEFAULT_FOREIGN_KEYS=0
-x86_64-w64-mingw32-ar rcs "$dest/lib/libsqlite3.a" sqlite3.o
+"$triple-ar" rcs "$dest/lib/libsqlite3.a" sqlite3.o
 cp sqlite3.h sqlite3ext.h "$dest/include/"
-echo "SQLite for Windows: $dest/lib/libsqlite3.a"
+echo "$triple" >"$dest/target"
+echo "SQLite for Windows ($triple): $dest/lib/libsqlite3.a"

@@ -49,6 +49,14 @@ LOGFONTW SystemDialogFont()
     return font;
 }
 
+// A named CALLBACK, not a lambda: a lambda converts only to a function
+// pointer of the default convention, and 32-bit Windows calls stdcall.
+int CALLBACK NoteFontFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found)
+{
+    *reinterpret_cast<bool*>(found) = true;
+    return 0;
+}
+
 // The layout's face when the system has it, else the dialog font's.
 LOGFONTW LayoutFont(int tenthsOfPoint, LONG weight)
 {
@@ -59,13 +67,7 @@ LOGFONTW LayoutFont(int tenthsOfPoint, LONG weight)
     wcscpy_s(font.lfFaceName, L"MS Sans Serif");
     HDC dc = GetDC(nullptr);
     bool installed = false;
-    EnumFontFamiliesExW(
-        dc, &font,
-        [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) -> int {
-            *reinterpret_cast<bool*>(found) = true;
-            return 0;
-        },
-        reinterpret_cast<LPARAM>(&installed), 0);
+    EnumFontFamiliesExW(dc, &font, NoteFontFound, reinterpret_cast<LPARAM>(&installed), 0);
     ReleaseDC(nullptr, dc);
     if (!installed) {
         const LOGFONTW system = SystemDialogFont();

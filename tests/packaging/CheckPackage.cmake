@@ -1,6 +1,8 @@
 # Builds the Windows ZIP into WORK and checks what a user gets: exactly the
-# programs and README.txt flat at the top, a CRLF read-me that names
-# kvfdb.mdb, and programs that run from the unpacked folder (no DLLs needed).
+# programs and README.txt flat at the top, programs of the build's machine
+# type (PE_FORMAT as OBJDUMP names it: pei-i386 for the 32-bit package), a
+# CRLF read-me that names kvfdb.mdb, and programs that run from the unpacked
+# folder (no DLLs needed) when an EMULATOR is given.
 # The work folder is kept when a check fails.
 cmake_minimum_required(VERSION 3.22)
 
@@ -51,6 +53,21 @@ endif()
 file(READ "${WORK}/unpacked/README.txt" readme)
 if(NOT readme MATCHES "kvfdb\\.mdb")
   fail("README.txt does not mention kvfdb.mdb")
+endif()
+
+foreach(program IN LISTS expected)
+  if(program MATCHES "\\.exe$")
+    run("objdump -f ${program}" "${OBJDUMP}" -f "${WORK}/unpacked/${program}")
+    if(NOT out MATCHES "file format ${PE_FORMAT}\n")
+      fail("${program} is not ${PE_FORMAT}:\n${out}")
+    endif()
+  endif()
+endforeach()
+
+if(NOT EMULATOR)
+  message(STATUS "${ZIP_NAME}: contents checked; its programs are not run here")
+  file(REMOVE_RECURSE "${WORK}")
+  return()
 endif()
 
 # Run from the unpacked folder, as a user would beside the database.
