@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <map>
 #include <utility>
 #include <vector>
@@ -21,6 +22,12 @@ namespace {
 using namespace pilvane::odbc;
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "ODBC wide text is UTF-16");
+
+// ODBC passes small integer attributes in its pointer argument.
+SQLPOINTER attribute(uintptr_t value)
+{
+    return reinterpret_cast<SQLPOINTER>(value);
+}
 
 SQLWCHAR* wide(std::u16string& text)
 {
@@ -348,7 +355,7 @@ public:
         if (!inTransaction_)
             return;
         SQLEndTran(SQL_HANDLE_DBC, handles_->dbc, SQL_ROLLBACK);
-        SQLSetConnectAttrW(handles_->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+        SQLSetConnectAttrW(handles_->dbc, SQL_ATTR_AUTOCOMMIT, attribute(SQL_AUTOCOMMIT_ON), 0);
         inTransaction_ = false;
     }
 
@@ -427,9 +434,8 @@ private:
 
     void setAutocommit(bool on)
     {
-        const SQLRETURN rc = SQLSetConnectAttrW(
-            handles_->dbc, SQL_ATTR_AUTOCOMMIT,
-            reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF)), 0);
+        const SQLRETURN rc = SQLSetConnectAttrW(handles_->dbc, SQL_ATTR_AUTOCOMMIT,
+                                                attribute(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0);
         if (!SQL_SUCCEEDED(rc))
             throw errorOf(SQL_HANDLE_DBC, handles_->dbc, handles_->dialect, false, "cannot switch autocommit");
     }
@@ -482,7 +488,7 @@ std::unique_ptr<Connection> OpenOdbc(const std::string& connection, const std::s
     auto handles = std::make_shared<Handles>();
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &handles->env)))
         throw DbError(DbErrorKind::CannotOpen, 0, context + ": no ODBC environment");
-    SQLSetEnvAttr(handles->env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLSetEnvAttr(handles->env, SQL_ATTR_ODBC_VERSION, attribute(SQL_OV_ODBC3), 0);
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, handles->env, &handles->dbc)))
         throw errorOf(SQL_HANDLE_ENV, handles->env, Dialect::Other, true, context);
 
