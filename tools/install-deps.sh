@@ -11,6 +11,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   libsqlite3-dev sqlite3
+  unixodbc-dev libsqliteodbc
   libgtest-dev
   qt6-base-dev
   fonts-liberation

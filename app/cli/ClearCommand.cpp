@@ -26,7 +26,7 @@ int RunClear(int argc, char** argv)
         } else if (arg == "--db") {
             if (i + 1 >= argc)
                 throw UsageError("--db needs a value");
-            db = std::filesystem::absolute(PathFromUtf8(argv[++i]));
+            db = DatabaseArgument(argv[++i]);
         } else if (arg == "--backup") {
             backup = true;
         } else if (arg == "--yes") {

@@ -95,6 +95,14 @@ private:
     std::chrono::steady_clock::time_point lastDraw_{};
 };
 
+// The --db value: a file counts from the current folder; an "odbc:"
+// connection string is no path and is taken as it stands.
+inline std::filesystem::path DatabaseArgument(const std::string& value)
+{
+    const std::filesystem::path given = PathFromUtf8(value);
+    return IsOdbcSource(given) ? given : std::filesystem::absolute(given);
+}
+
 // How a bulk command ended, on a terminal; returns the exit status. A
 // failed compaction fails the command here, though the window goes on to
 // its closing message.

@@ -25,7 +25,7 @@ int RunImportFmc(int argc, char** argv)
             return argv[++i];
         };
         if (arg == "--db")
-            db = std::filesystem::absolute(PathFromUtf8(value("--db")));
+            db = DatabaseArgument(value("--db"));
         else if (arg == "--folder")
             folder = PathFromUtf8(value("--folder"));
         else if (arg == "--backup")

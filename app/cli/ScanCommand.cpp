@@ -28,7 +28,7 @@ int RunScan(int argc, char** argv)
             return argv[++i];
         };
         if (arg == "--db")
-            request.databasePath = std::filesystem::absolute(PathFromUtf8(value("--db")));
+            request.databasePath = DatabaseArgument(value("--db"));
         else if (arg == "--exclude")
             request.filters.filter1 = value("--exclude");
         else if (arg == "--or")

@@ -1,12 +1,15 @@
 #include "HostDb.h"
 
+#include "Engine.h"
+#include "FileFormat.h"
+#include "Jet.h"
 #include "Platform.h"
-
-#include <sqlite3.h>
+#include "Text.h"
 
 #include <algorithm>
 #include <atomic>
 #include <iterator>
+#include <thread>
 #include <utility>
 
 namespace pilvane {
@@ -16,39 +19,42 @@ namespace {
 // How long a connection waits for another one's lock before giving up.
 std::atomic<int64_t> busyTimeoutMs{5000};
 
-int onBusy(void* budget, int attempt)
-{
-    return static_cast<LockWaitBudget*>(budget)->wait(attempt) ? 1 : 0;
-}
+constexpr std::string_view kOdbcPrefix = "odbc:";
 
-DbErrorKind kindOf(int rc, int extended)
+#ifdef PILVANE_JET_THROUGH_ODBC
+// Wide text (UTF-16 on Windows) as UTF-8.
+std::string WideToUtf8(std::wstring_view wide)
 {
-    if (extended == SQLITE_CONSTRAINT_UNIQUE || extended == SQLITE_CONSTRAINT_PRIMARYKEY)
-        return DbErrorKind::DuplicateKey;
-    switch (rc & 0xff) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED: return DbErrorKind::Busy;
-    case SQLITE_FULL: return DbErrorKind::Full;
-    case SQLITE_CANTOPEN: return DbErrorKind::CannotOpen;
-    case SQLITE_NOTADB: return DbErrorKind::NotADatabase;
-    case SQLITE_READONLY:
-    case SQLITE_PERM: return DbErrorKind::ReadOnly;
-    default: return DbErrorKind::Other;
+    std::string out;
+    for (size_t i = 0; i < wide.size(); ++i) {
+        auto c = static_cast<char32_t>(wide[i]);
+        if (sizeof(wchar_t) == 2 && c >= 0xD800 && c < 0xDC00 && i + 1 < wide.size())
+            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(wide[++i]) - 0xDC00);
+        AppendUtf8(out, c);
     }
+    return out;
 }
+#endif
 
-DbError errorFrom(int rc, int extended, const std::string& what)
+std::unique_ptr<detail::Connection> openLocation(const std::filesystem::path& location,
+                                                 std::shared_ptr<LockWaitBudget> budget)
 {
-    return DbError(kindOf(rc, extended), extended, what);
-}
-
-[[noreturn]] void throwFrom(sqlite3* db, int rc, std::string_view context)
-{
-    const int ext = db ? sqlite3_extended_errcode(db) : rc;
-    std::string msg(context);
-    msg += ": ";
-    msg += db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    throw errorFrom(rc, ext, msg);
+    if (IsOdbcSource(location)) {
+        const std::string text = PathToUtf8(location);
+        return detail::OpenOdbc(text.substr(kOdbcPrefix.size()), text, std::move(budget));
+    }
+    const DatabaseFormat format = DetectDatabaseFormat(location);
+    if (IsJetFormat(format)) {
+#ifdef PILVANE_JET_THROUGH_ODBC
+        const std::string connection =
+            "Driver={" + WideToUtf8(std::wstring(AccessDriverName())) + "};DBQ=" + PathToUtf8(location);
+        return detail::OpenOdbc(connection, PathToUtf8(location), std::move(budget));
+#else
+        throw DbError(DbErrorKind::NotADatabase, 0, JetNeedsWindowsText(location));
+#endif
+    }
+    // Missing and unknown files get the SQLite engine's own refusal.
+    return detail::OpenSqlite(location, false, std::move(budget));
 }
 
 } // namespace
@@ -84,254 +90,197 @@ bool LockWaitBudget::wait(int attempt)
     // Short naps first: most locks are let go within milliseconds.
     static constexpr int kNapsMs[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
     const auto start = std::chrono::steady_clock::now();
-    sqlite3_sleep(kNapsMs[std::min(static_cast<size_t>(attempt), std::size(kNapsMs) - 1)]);
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(kNapsMs[std::min(static_cast<size_t>(attempt), std::size(kNapsMs) - 1)]));
     left_ -= std::chrono::steady_clock::now() - start;
     return true;
 }
 
-Database Database::openWith(const std::filesystem::path& path, int flags, std::shared_ptr<LockWaitBudget> budget)
+std::chrono::milliseconds LockWaitBudget::remaining() const
 {
-    sqlite3* raw = nullptr;
-    const std::u8string u8 = path.u8string();
-    const std::string name(u8.begin(), u8.end());
-    const int rc = sqlite3_open_v2(name.c_str(), &raw, flags | SQLITE_OPEN_EXRESCODE, nullptr);
-    Database db(raw);
-    if (rc != SQLITE_OK) {
-        const std::string detail = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
-        throw errorFrom(rc, rc, "cannot open " + path.string() + ": " + detail);
-    }
-    if (budget) {
-        sqlite3_busy_handler(raw, &onBusy, budget.get());
-        db.budget_ = std::move(budget);
-    } else {
-        sqlite3_busy_timeout(raw, static_cast<int>(BusyTimeout().count()));
-    }
-    sqlite3_extended_result_codes(raw, 1);
-    // SQLite opens lazily: read the schema now so a file that is not a
-    // database fails here instead of at the first row.
-    const int check = sqlite3_exec(raw, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
-    if (check != SQLITE_OK)
-        throwFrom(raw, check, "cannot open " + path.string());
-    return db;
+    return std::max(std::chrono::duration_cast<std::chrono::milliseconds>(left_), std::chrono::milliseconds(0));
 }
+
+bool IsOdbcSource(const std::filesystem::path& location)
+{
+    const std::string text = PathToUtf8(location);
+    return text.size() >= kOdbcPrefix.size() &&
+           std::equal(kOdbcPrefix.begin(), kOdbcPrefix.end(), text.begin(),
+                      [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b); });
+}
+
+std::string JetNeedsWindowsText(const std::filesystem::path& path)
+{
+    return PathToUtf8(path) + " is a Microsoft Jet database; Jet files need the Windows programs (pilvane.exe, "
+                              "pilvane-cli.exe) and the Microsoft Access ODBC driver.";
+}
+
+Database::Database(std::unique_ptr<detail::Connection> conn) : conn_(std::move(conn)) {}
 
 Database Database::open(const std::filesystem::path& path)
 {
-    return openWith(path, SQLITE_OPEN_READWRITE, nullptr);
+    return Database(openLocation(path, nullptr));
 }
 
 Database Database::open(const std::filesystem::path& path, std::shared_ptr<LockWaitBudget> budget)
 {
-    return openWith(path, SQLITE_OPEN_READWRITE, std::move(budget));
+    return Database(openLocation(path, std::move(budget)));
 }
 
 Database Database::create(const std::filesystem::path& path)
 {
-    return openWith(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (IsOdbcSource(path))
+        throw DbError(DbErrorKind::Other, 0, "cannot create a database through ODBC: " + PathToUtf8(path));
+    return Database(detail::OpenSqlite(path, true, nullptr));
 }
 
-Database::Database(Database&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), budget_(std::move(other.budget_))
-{
-}
+Database::Database() = default;
+Database::Database(Database&& other) noexcept = default;
+Database& Database::operator=(Database&& other) noexcept = default;
+Database::~Database() = default;
 
-Database& Database::operator=(Database&& other) noexcept
+detail::Connection& Database::connection() const
 {
-    if (this != &other) {
-        if (db_)
-            sqlite3_close_v2(db_);
-        db_ = std::exchange(other.db_, nullptr);
-        budget_ = std::move(other.budget_);
-    }
-    return *this;
-}
-
-Database::~Database()
-{
-    if (db_)
-        sqlite3_close_v2(db_);
+    if (!conn_)
+        throw DbError(DbErrorKind::Other, 0, "the database is not open");
+    return *conn_;
 }
 
 void Database::exec(const char* sql)
 {
-    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK)
-        throwFrom(db_, rc, sql);
+    connection().exec(sql);
 }
 
 Statement Database::prepare(std::string_view sql)
 {
-    sqlite3_stmt* stmt = nullptr;
-    const int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
-    if (rc != SQLITE_OK)
-        throwFrom(db_, rc, "cannot prepare statement");
-    return Statement(db_, stmt);
+    return Statement(connection().prepare(sql));
 }
 
 bool Database::inTransaction() const noexcept
 {
-    return db_ && sqlite3_get_autocommit(db_) == 0;
+    return conn_ && conn_->inTransaction();
 }
 
 void Database::setCacheSize(int kibibytes)
 {
-    const std::string sql = "PRAGMA cache_size = -" + std::to_string(kibibytes);
-    exec(sql.c_str());
+    connection().setCacheSize(kibibytes);
 }
 
 bool Database::isIntact()
 {
-    Statement check = prepare("PRAGMA integrity_check");
-    return check.step() && check.columnText(0) == "ok" && !check.step();
+    return connection().isIntact();
 }
 
 void Database::rebuildIndexes()
 {
-    exec("REINDEX");
+    connection().rebuildIndexes();
+}
+
+bool Database::compactsInPlace() const
+{
+    return connection().compactsInPlace();
 }
 
 void Database::compact()
 {
-    exec("VACUUM");
+    connection().compact();
 }
 
 void Database::compactInto(const std::filesystem::path& file)
 {
-    Statement vacuum = prepare("VACUUM INTO ?");
-    vacuum.bind(1, PathToUtf8(file));
-    vacuum.step();
+    connection().compactInto(file);
 }
 
 bool Database::usesWriteAheadLog()
 {
-    Statement mode = prepare("PRAGMA journal_mode");
-    return mode.step() && mode.columnText(0) == "wal";
+    return connection().usesWriteAheadLog();
 }
 
-void Database::rollbackQuietly() noexcept
+std::string Database::deleteAllButIntersectionsSql() const
 {
-    if (inTransaction())
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return connection().deleteAllButIntersectionsSql();
 }
 
 void Database::close()
 {
-    if (!db_)
+    if (!conn_)
         return;
-    const int rc = sqlite3_close(db_);
-    if (rc != SQLITE_OK)
-        throwFrom(db_, rc, "cannot close database");
-    db_ = nullptr;
+    conn_->close();
+    conn_.reset();
 }
 
-Statement::Statement(Statement&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), stmt_(std::exchange(other.stmt_, nullptr))
-{
-}
-
-Statement& Statement::operator=(Statement&& other) noexcept
-{
-    if (this != &other) {
-        sqlite3_finalize(stmt_);
-        db_ = std::exchange(other.db_, nullptr);
-        stmt_ = std::exchange(other.stmt_, nullptr);
-    }
-    return *this;
-}
-
-Statement::~Statement()
-{
-    sqlite3_finalize(stmt_);
-}
-
-void Statement::check(int rc) const
-{
-    if (rc != SQLITE_OK)
-        throwFrom(db_, rc, "cannot bind value");
-}
+Statement::Statement(std::unique_ptr<detail::StatementImpl> impl) : impl_(std::move(impl)) {}
+Statement::Statement() = default;
+Statement::Statement(Statement&& other) noexcept = default;
+Statement& Statement::operator=(Statement&& other) noexcept = default;
+Statement::~Statement() = default;
 
 void Statement::bind(int index, std::string_view text)
 {
-    check(sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
+    impl_->bind(index, text);
 }
 
 void Statement::bind(int index, int64_t value)
 {
-    check(sqlite3_bind_int64(stmt_, index, value));
+    impl_->bind(index, value);
 }
 
 void Statement::bind(int index, double value)
 {
-    check(sqlite3_bind_double(stmt_, index, value));
+    impl_->bind(index, value);
 }
 
 std::optional<DbError> Statement::tryExecute()
 {
-    const int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
-        sqlite3_reset(stmt_);
-        return std::nullopt;
-    }
-    DbError error = errorFrom(rc, sqlite3_extended_errcode(db_), sqlite3_errmsg(db_));
-    sqlite3_reset(stmt_);
-    return error;
+    return impl_->tryExecute();
 }
 
 bool Statement::step()
 {
-    const int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc == SQLITE_DONE)
-        return false;
-    // Keep the error of this step; reset() would report it again.
-    const int ext = sqlite3_extended_errcode(db_);
-    const std::string msg = sqlite3_errmsg(db_);
-    sqlite3_reset(stmt_);
-    throw errorFrom(rc, ext, msg);
+    return impl_->step();
 }
 
 void Statement::reset() noexcept
 {
-    sqlite3_reset(stmt_);
+    if (impl_)
+        impl_->reset();
 }
 
 int64_t Statement::columnInt(int col) const
 {
-    return sqlite3_column_int64(stmt_, col);
+    return impl_->columnInt(col);
 }
 
 double Statement::columnDouble(int col) const
 {
-    return sqlite3_column_double(stmt_, col);
+    return impl_->columnDouble(col);
 }
 
 std::string Statement::columnText(int col) const
 {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
-    return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, col))) : std::string();
+    return impl_->columnText(col);
 }
 
 bool Statement::columnIsNull(int col) const
 {
-    return sqlite3_column_type(stmt_, col) == SQLITE_NULL;
+    return impl_->columnIsNull(col);
 }
 
 Transaction::Transaction(Database& db, Mode mode) : db_(db)
 {
-    db_.exec(mode == Exclusive ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE");
+    db_.connection().begin(mode == Exclusive);
 }
 
 Transaction::~Transaction()
 {
     // Never throws; a transaction the engine already ended needs no rollback.
-    if (active_)
-        db_.rollbackQuietly();
+    if (active_ && db_.conn_)
+        db_.conn_->rollbackQuietly();
 }
 
 void Transaction::commit()
 {
-    db_.exec("COMMIT");
+    db_.connection().commit();
     active_ = false;
 }
 

@@ -1,6 +1,6 @@
-// Thin RAII layer over the host database engine (SQLite). Only this folder
-// knows the engine: callers see connections, statements, transactions and
-// the kinds of failure.
+// Thin RAII layer over the host database engines (SQLite, and ODBC for Jet
+// files and connection strings). Only this folder knows the engine: callers
+// see connections, statements, transactions and the kinds of failure.
 #pragma once
 
 #include <chrono>
@@ -12,10 +12,12 @@
 #include <string>
 #include <string_view>
 
-struct sqlite3;
-struct sqlite3_stmt;
-
 namespace pilvane {
+
+namespace detail {
+class Connection;
+class StatementImpl;
+} // namespace detail
 
 // What a failure of the engine means to its callers. The layer sorts the
 // engine's own codes into these; nothing outside it reads those codes.
@@ -61,31 +63,43 @@ public:
     explicit LockWaitBudget(std::chrono::milliseconds total) : left_(total) {}
     // Sleeps a little before the next try; false once the time is spent.
     bool wait(int attempt);
+    // What is left of the waiting time.
+    std::chrono::milliseconds remaining() const;
 
 private:
     std::chrono::steady_clock::duration left_;
 };
 
+// True when the location is an ODBC connection string ("odbc:" and the
+// string) rather than a file: there is no file to copy or compact then.
+bool IsOdbcSource(const std::filesystem::path& location);
+
+// What a Jet file says where it cannot be opened (everywhere but Windows).
+std::string JetNeedsWindowsText(const std::filesystem::path& path);
+
 class Statement;
 
 class Database {
 public:
-    // Opens an existing database read-write; never creates one. Fails on a
-    // missing file and on a file that is not an SQLite database.
+    // Opens an existing database read-write; never creates one. The engine
+    // follows the location: an "odbc:" connection string goes through ODBC,
+    // a file by its content (SQLite, or a Jet file through the Access
+    // driver where there is one). Fails on a missing file and on a file
+    // that is not a database.
     static Database open(const std::filesystem::path& path);
     // The same, waiting for locks only as long as the budget allows.
     static Database open(const std::filesystem::path& path, std::shared_ptr<LockWaitBudget> budget);
     // Creates a new database file (for the host-database tool and tests only).
     static Database create(const std::filesystem::path& path);
 
-    Database() = default;
+    Database();
     Database(Database&& other) noexcept;
     Database& operator=(Database&& other) noexcept;
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
     ~Database();
 
-    bool isOpen() const noexcept { return db_ != nullptr; }
+    bool isOpen() const noexcept { return conn_ != nullptr; }
     void exec(const char* sql);
     Statement prepare(std::string_view sql);
     // True while a transaction is open. The engine rolls a transaction back
@@ -100,6 +114,8 @@ public:
     bool isIntact();
     // Rebuilds every index from the rows.
     void rebuildIndexes();
+    // True when compact() works; otherwise only compactInto() does.
+    bool compactsInPlace() const;
     // Rewrites the file where it lies, without the space deleted rows left,
     // under the engine's exclusive lock and through its journal.
     void compact();
@@ -108,19 +124,20 @@ public:
     // True when changes go to a log beside the file first: the file alone
     // is then not the whole database.
     bool usesWriteAheadLog();
+    // The statement that deletes every row of WPS but the intersections
+    // (Type exactly "W"), in this engine's words.
+    std::string deleteAllButIntersectionsSql() const;
 
 private:
-    explicit Database(sqlite3* db) : db_(db) {}
+    explicit Database(std::unique_ptr<detail::Connection> conn);
     friend class Transaction;
-    void rollbackQuietly() noexcept;
-    static Database openWith(const std::filesystem::path& path, int flags, std::shared_ptr<LockWaitBudget> budget);
-    sqlite3* db_ = nullptr;
-    std::shared_ptr<LockWaitBudget> budget_; // the engine's busy handler points into it
+    detail::Connection& connection() const;
+    std::unique_ptr<detail::Connection> conn_;
 };
 
 class Statement {
 public:
-    Statement() = default;
+    Statement();
     Statement(Statement&& other) noexcept;
     Statement& operator=(Statement&& other) noexcept;
     Statement(const Statement&) = delete;
@@ -148,15 +165,14 @@ public:
 
 private:
     friend class Database;
-    Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
-    void check(int rc) const;
-    sqlite3* db_ = nullptr;
-    sqlite3_stmt* stmt_ = nullptr;
+    explicit Statement(std::unique_ptr<detail::StatementImpl> impl);
+    std::unique_ptr<detail::StatementImpl> impl_;
 };
 
 // BEGIN IMMEDIATE (or EXCLUSIVE) in the constructor, ROLLBACK in the
-// destructor unless committed. The lock is taken at once, so a locked
-// database fails here rather than halfway through the work.
+// destructor unless committed. On SQLite the lock is taken at once, so a
+// locked database fails here rather than halfway through the work; over
+// ODBC both modes turn autocommit off and the driver locks as it goes.
 class Transaction {
 public:
     enum Mode { Immediate, Exclusive };

@@ -11,8 +11,9 @@ namespace pilvane {
 
 // The insert every writer of WPS prepares. Preparing it is also how a
 // command tells a usable WPS table from a foreign table of that name.
+// Brackets around the reserved word suit SQLite and Jet alike.
 inline constexpr const char* kWpsInsertSql =
-    "INSERT INTO WPS (Name, \"Group\", Type, NS, WE, Lat, Lon, Frequency) VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
+    "INSERT INTO WPS (Name, [Group], Type, NS, WE, Lat, Lon, Frequency) VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
 
 // The page cache of a connection that writes many rows; the default one
 // spills to disk halfway through a large scan or import.

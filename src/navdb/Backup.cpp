@@ -45,9 +45,18 @@ void repair(Database& db)
     lock.commit();
 }
 
-void compactInPlace(const fs::path& hostDb, const std::shared_ptr<LockWaitBudget>& budget)
+void compactThroughWorkFile(const fs::path& hostDb, const CompactOptions& options,
+                            const std::shared_ptr<LockWaitBudget>& budget);
+
+void compactInPlace(const fs::path& hostDb, const CompactOptions& options,
+                    const std::shared_ptr<LockWaitBudget>& budget)
 {
     Database db = Database::open(hostDb, budget);
+    if (!db.compactsInPlace()) {
+        db.close();
+        compactThroughWorkFile(hostDb, options, budget);
+        return;
+    }
     repair(db);
     refuseStaleWorkFile(WorkFilePathFor(hostDb));
     // Rebuilt under the engine's exclusive lock and through its journal:
@@ -119,6 +128,10 @@ bool OfferBackup(Conversation& ui, const std::filesystem::path& hostDb, std::str
 {
     if (!ui.question(Question::Backup, kBackupQuestion))
         return true;
+    if (IsOdbcSource(hostDb)) {
+        ui.message(kBackupSkippedMessage);
+        return true;
+    }
     // Copy beside the backup first, so a failing copy leaves the previous
     // backup whole; flushed before the rename, so the name never stands for
     // a copy whose content is not yet on disk.
@@ -146,12 +159,17 @@ bool OfferBackup(Conversation& ui, const std::filesystem::path& hostDb, std::str
 
 CompactResult CompactHostDatabase(Conversation& ui, const std::filesystem::path& hostDb, const CompactOptions& options)
 {
-    const auto budget = options.budget ? options.budget : std::make_shared<LockWaitBudget>();
     CompactResult result;
+    if (IsOdbcSource(hostDb)) {
+        ui.message(kCompactSkippedMessage);
+        result.ok = true;
+        return result;
+    }
+    const auto budget = options.budget ? options.budget : std::make_shared<LockWaitBudget>();
     std::string message = kCompactErrorMessage;
     try {
         if (options.route == CompactRoute::InPlace)
-            compactInPlace(hostDb, budget);
+            compactInPlace(hostDb, options, budget);
         else
             compactThroughWorkFile(hostDb, options, budget);
         result.ok = true;

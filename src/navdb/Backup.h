@@ -20,6 +20,12 @@ inline constexpr const char* kBackupQuestion =
 inline constexpr const char* kCompactErrorMessage =
     "Error compacting database. However, the database may still function properly.";
 
+// An ODBC data source is no file: there is nothing to copy or compact.
+inline constexpr const char* kBackupSkippedMessage =
+    "Backup skipped: the database is an ODBC data source, not a file.";
+inline constexpr const char* kCompactSkippedMessage =
+    "Compaction skipped: the database is an ODBC data source, not a file.";
+
 // kvfdb.bak and kvfnew.mdb, beside the host database.
 std::filesystem::path BackupPathFor(const std::filesystem::path& hostDb);
 std::filesystem::path WorkFilePathFor(const std::filesystem::path& hostDb);
@@ -68,7 +74,8 @@ struct CompactResult {
 
 // Checks the host database and compacts it. A work file left from an
 // earlier compaction stops every compaction, on either route, and is never
-// removed here. Shows its own message on failure and never throws; the
+// removed here. An engine that cannot compact in place takes the work-file
+// route; an ODBC data source is left alone, with a message saying so. Shows its own message on failure and never throws; the
 // result is for callers that report to a terminal.
 CompactResult CompactHostDatabase(Conversation& ui, const std::filesystem::path& hostDb,
                                   const CompactOptions& options = {});

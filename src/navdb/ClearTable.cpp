@@ -38,7 +38,7 @@ CommandOutcome RunClearNavaidTable(Conversation& ui, const std::filesystem::path
             db.exec("DELETE FROM WPS");
         else
             // Exact comparison: "w" goes, a row without a Type stays.
-            db.exec("DELETE FROM WPS WHERE Type <> 'W' COLLATE BINARY");
+            db.exec(db.deleteAllButIntersectionsSql().c_str());
         transaction.commit();
         db.close();
     } catch (const DbError& e) {

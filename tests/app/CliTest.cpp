@@ -1,6 +1,7 @@
 // The headless tool as a user runs it: exit status, messages, counters.
 #include "BglWriter.h"
 #include "CliRunner.h"
+#include "OdbcSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,29 @@ TEST_F(CliTest, ScanReportsCountersAndExitStatus)
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Airport          0          0"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("VOR              0          1"), std::string::npos) << r.out;
+}
+
+// An ODBC data source is named as it stands; it has no file to back up or
+// compact, and each command says so in one line and goes on.
+TEST_F(CliTest, OdbcSourceIsScannedAndClearedWithoutBackupOrCompaction)
+{
+    if (!test::OdbcDriverRegistered(test::kOdbcDriver))
+        GTEST_SKIP() << "the ODBC driver " << test::kOdbcDriver << " is not registered (odbcinst -q -d)";
+    const std::string source = Quoted(test::OdbcLocation(db));
+    CliRun r = RunCli("scan --db " + source + " " + Quoted(dir / "a.bgl"));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("NDB              1          0"), std::string::npos) << r.out;
+    EXPECT_EQ(test::CountRows(db), 3);
+
+    r = RunCli("clear --all --backup --yes --db " + source);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Backup skipped: the database is an ODBC data source, not a file.\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Compaction skipped: the database is an ODBC data source, not a file.\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(test::CountRows(db), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "kvfdb.bak"));
 }
 
 TEST_F(CliTest, FailuresGiveAMessageAndANonZeroStatus)

@@ -1,0 +1,11 @@
+// Builds without an ODBC driver manager: connection strings cannot be opened.
+#include "Engine.h"
+
+namespace pilvane::detail {
+
+std::unique_ptr<Connection> OpenOdbc(const std::string&, const std::string& shownName, std::shared_ptr<LockWaitBudget>)
+{
+    throw DbError(DbErrorKind::CannotOpen, 0, "cannot open " + shownName + ": this build has no ODBC support");
+}
+
+} // namespace pilvane::detail

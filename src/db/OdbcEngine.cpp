@@ -1,0 +1,527 @@
+// The ODBC engine: a connection string (or a Jet file through the Access
+// driver) reached through the ODBC C API. Only the wide (W) entry points are
+// used: Wine's narrow ones are stubs.
+#include "Engine.h"
+#include "OdbcApi.h"
+#include "OdbcRules.h"
+
+#include "Platform.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace pilvane::detail {
+
+namespace {
+
+using namespace pilvane::odbc;
+
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "ODBC wide text is UTF-16");
+
+// ODBC passes small integer attributes in its pointer argument.
+SQLPOINTER attribute(uintptr_t value)
+{
+    return reinterpret_cast<SQLPOINTER>(value);
+}
+
+SQLWCHAR* wide(std::u16string& text)
+{
+    return reinterpret_cast<SQLWCHAR*>(text.data());
+}
+
+std::vector<Diagnostic> diagnosticsOf(SQLSMALLINT type, SQLHANDLE handle)
+{
+    std::vector<Diagnostic> found;
+    for (SQLSMALLINT record = 1; record < 10; ++record) {
+        std::u16string state(6, u'\0');
+        std::u16string text(1024, u'\0');
+        SQLINTEGER native = 0;
+        SQLSMALLINT length = 0;
+        const SQLRETURN rc = SQLGetDiagRecW(type, handle, record, wide(state), &native, wide(text),
+                                            static_cast<SQLSMALLINT>(text.size()), &length);
+        if (!SQL_SUCCEEDED(rc))
+            break;
+        state.resize(5);
+        text.resize(std::min<size_t>(static_cast<size_t>(std::max<SQLSMALLINT>(length, 0)), text.size() - 1));
+        found.push_back({Utf16ToUtf8(state), static_cast<int>(native), Utf16ToUtf8(text)});
+    }
+    return found;
+}
+
+// The first record decides the kind; every record's text is kept.
+DbError errorOf(SQLSMALLINT type, SQLHANDLE handle, Dialect dialect, bool connecting, std::string_view context)
+{
+    const std::vector<Diagnostic> records = diagnosticsOf(type, handle);
+    std::string what(context);
+    if (records.empty())
+        return DbError(connecting ? DbErrorKind::CannotOpen : DbErrorKind::Other, 0, what + ": the driver gave no reason");
+    for (size_t i = 0; i < records.size(); ++i)
+        what += (i == 0 ? ": " : "; ") + records[i].sqlState + " " + records[i].text;
+    const Diagnostic& first = records.front();
+    return DbError(ClassifyError(first, dialect, connecting), first.native, what);
+}
+
+// The environment and the connection, shared with the statements so that a
+// statement never outlives its connection's handles.
+struct Handles {
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    bool connected = false;
+    Dialect dialect = Dialect::Other;
+
+    Handles() = default;
+    Handles(const Handles&) = delete;
+    Handles& operator=(const Handles&) = delete;
+    ~Handles()
+    {
+        if (connected) {
+            SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+            SQLDisconnect(dbc);
+        }
+        if (dbc != SQL_NULL_HDBC)
+            SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        if (env != SQL_NULL_HENV)
+            SQLFreeHandle(SQL_HANDLE_ENV, env);
+    }
+};
+
+// One bound parameter, kept alive until the statement has run.
+struct Parameter {
+    Value value;
+    std::u16string text;
+    SQLINTEGER integer = 0;
+    SQLBIGINT bigInteger = 0;
+    double real = 0;
+    unsigned char bit = 0;
+    SQLLEN indicator = 0;
+};
+
+class OdbcStatement final : public StatementImpl {
+public:
+    OdbcStatement(std::shared_ptr<Handles> handles, SQLHSTMT stmt, std::vector<ColumnClass> classes)
+        : handles_(std::move(handles)), stmt_(stmt), classes_(std::move(classes))
+    {
+    }
+    ~OdbcStatement() override { SQLFreeHandle(SQL_HANDLE_STMT, stmt_); }
+
+    void bind(int index, std::string_view text) override { set(index, std::string(text)); }
+    void bind(int index, int64_t value) override { set(index, value); }
+    void bind(int index, double value) override { set(index, value); }
+
+    bool step() override
+    {
+        if (!executed_) {
+            if (auto error = execute())
+                throw std::move(*error);
+            SQLSMALLINT columns = 0;
+            SQLNumResultCols(stmt_, &columns);
+            columns_ = columns;
+            executed_ = true;
+        }
+        if (columns_ == 0) {
+            reset();
+            return false;
+        }
+        const SQLRETURN rc = SQLFetch(stmt_);
+        if (rc == SQL_NO_DATA) {
+            reset();
+            return false;
+        }
+        if (!SQL_SUCCEEDED(rc)) {
+            DbError error = errorOf(SQL_HANDLE_STMT, stmt_, handles_->dialect, false, "cannot read a row");
+            reset();
+            throw error;
+        }
+        readRow();
+        return true;
+    }
+
+    std::optional<DbError> tryExecute() override
+    {
+        auto error = execute();
+        reset();
+        return error;
+    }
+
+    void reset() noexcept override
+    {
+        SQLFreeStmt(stmt_, SQL_CLOSE);
+        executed_ = false;
+        row_.clear();
+    }
+
+    int64_t columnInt(int col) const override
+    {
+        const std::string text = columnText(col);
+        int64_t value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error == std::errc() && end == text.data() + text.size())
+            return value;
+        return static_cast<int64_t>(columnDouble(col));
+    }
+    double columnDouble(int col) const override
+    {
+        const std::string text = columnText(col);
+        double value = 0;
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        return value;
+    }
+    std::string columnText(int col) const override
+    {
+        const auto& cell = cellAt(col);
+        return cell ? *cell : std::string();
+    }
+    bool columnIsNull(int col) const override { return !cellAt(col).has_value(); }
+
+private:
+    void set(int index, Value value)
+    {
+        if (index < 1)
+            throw DbError(DbErrorKind::Other, 0, "cannot bind value: parameters count from 1");
+        if (parameters_.size() < static_cast<size_t>(index))
+            parameters_.resize(static_cast<size_t>(index));
+        parameters_[static_cast<size_t>(index) - 1].value = std::move(value);
+    }
+
+    std::optional<DbError> bindAll()
+    {
+        SQLFreeStmt(stmt_, SQL_RESET_PARAMS);
+        for (size_t i = 0; i < parameters_.size(); ++i) {
+            Parameter& p = parameters_[i];
+            const ColumnClass column = i < classes_.size() ? classes_[i] : ColumnClass::Unknown;
+            const Value value = ConvertForColumn(column, p.value);
+            SQLSMALLINT cType = SQL_C_WCHAR, sqlType = SQL_WVARCHAR;
+            SQLULEN size = 1;
+            SQLPOINTER data = nullptr;
+            SQLLEN bytes = 0;
+            p.indicator = 0;
+            if (const auto* text = std::get_if<std::string>(&value)) {
+                p.text = Utf8ToUtf16(*text);
+                size = std::max<SQLULEN>(p.text.size(), 1);
+                sqlType = p.text.size() > 255 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
+                data = wide(p.text);
+                bytes = static_cast<SQLLEN>(p.text.size() * sizeof(char16_t));
+                p.indicator = bytes;
+            } else if (const auto* integer = std::get_if<int64_t>(&value)) {
+                if (*integer >= INT32_MIN && *integer <= INT32_MAX) {
+                    p.integer = static_cast<SQLINTEGER>(*integer);
+                    cType = SQL_C_SLONG;
+                    sqlType = SQL_INTEGER;
+                    data = &p.integer;
+                } else {
+                    p.bigInteger = *integer;
+                    cType = SQL_C_SBIGINT;
+                    sqlType = SQL_BIGINT;
+                    data = &p.bigInteger;
+                }
+            } else if (const auto* real = std::get_if<double>(&value)) {
+                p.real = *real;
+                cType = SQL_C_DOUBLE;
+                sqlType = SQL_DOUBLE;
+                data = &p.real;
+            } else if (const auto* bit = std::get_if<bool>(&value)) {
+                p.bit = *bit ? 1 : 0;
+                cType = SQL_C_BIT;
+                sqlType = SQL_BIT;
+                data = &p.bit;
+            } else {
+                p.indicator = SQL_NULL_DATA;
+            }
+            const SQLRETURN rc = SQLBindParameter(stmt_, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, cType,
+                                                  sqlType, size, 0, data, bytes, &p.indicator);
+            if (!SQL_SUCCEEDED(rc))
+                return errorOf(SQL_HANDLE_STMT, stmt_, handles_->dialect, false, "cannot bind value");
+        }
+        return std::nullopt;
+    }
+
+    std::optional<DbError> execute()
+    {
+        SQLFreeStmt(stmt_, SQL_CLOSE);
+        if (auto error = bindAll())
+            return error;
+        const SQLRETURN rc = SQLExecute(stmt_);
+        if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA)
+            return std::nullopt;
+        return errorOf(SQL_HANDLE_STMT, stmt_, handles_->dialect, false, "the statement failed");
+    }
+
+    // Every cell of the fetched row as text: SQLGetData reads a cell once.
+    void readRow()
+    {
+        row_.assign(static_cast<size_t>(columns_), std::nullopt);
+        for (SQLSMALLINT col = 1; col <= columns_; ++col) {
+            std::u16string value;
+            std::u16string chunk(512, u'\0');
+            for (;;) {
+                SQLLEN length = 0;
+                const SQLRETURN rc = SQLGetData(stmt_, static_cast<SQLUSMALLINT>(col), SQL_C_WCHAR, chunk.data(),
+                                                static_cast<SQLLEN>(chunk.size() * sizeof(char16_t)), &length);
+                if (rc == SQL_NO_DATA)
+                    break;
+                if (!SQL_SUCCEEDED(rc))
+                    throw errorOf(SQL_HANDLE_STMT, stmt_, handles_->dialect, false, "cannot read a value");
+                if (length == SQL_NULL_DATA) {
+                    value.clear();
+                    break;
+                }
+                const size_t room = chunk.size() - 1;
+                const bool truncated = length == SQL_NO_TOTAL || static_cast<size_t>(length) / 2 > room;
+                value.append(chunk.data(), truncated ? room : static_cast<size_t>(length) / 2);
+                row_[static_cast<size_t>(col) - 1] = std::string();
+                if (!truncated)
+                    break;
+            }
+            if (row_[static_cast<size_t>(col) - 1])
+                row_[static_cast<size_t>(col) - 1] = Utf16ToUtf8(value);
+        }
+    }
+
+    const std::optional<std::string>& cellAt(int col) const
+    {
+        static const std::optional<std::string> none;
+        return col >= 0 && static_cast<size_t>(col) < row_.size() ? row_[static_cast<size_t>(col)] : none;
+    }
+
+    std::shared_ptr<Handles> handles_;
+    SQLHSTMT stmt_;
+    std::vector<ColumnClass> classes_; // of each parameter's column, when known
+    std::vector<Parameter> parameters_;
+    bool executed_ = false;
+    SQLSMALLINT columns_ = 0;
+    std::vector<std::optional<std::string>> row_;
+};
+
+class OdbcConnection final : public Connection {
+public:
+    explicit OdbcConnection(std::shared_ptr<Handles> handles) : handles_(std::move(handles)) {}
+    ~OdbcConnection() override = default;
+
+    void exec(std::string_view sql) override
+    {
+        SQLHSTMT stmt = allocate();
+        std::u16string text = Utf8ToUtf16(sql);
+        const SQLRETURN rc = SQLExecDirectW(stmt, wide(text), static_cast<SQLINTEGER>(text.size()));
+        if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
+            DbError error = errorOf(SQL_HANDLE_STMT, stmt, handles_->dialect, false, sql);
+            SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+            throw error;
+        }
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    }
+
+    std::unique_ptr<StatementImpl> prepare(std::string_view sql) override
+    {
+        std::vector<ColumnClass> classes;
+        if (const auto target = ParseInsertTarget(sql))
+            classes = columnClasses(*target);
+        SQLHSTMT stmt = allocate();
+        std::u16string text = Utf8ToUtf16(sql);
+        const SQLRETURN rc = SQLPrepareW(stmt, wide(text), static_cast<SQLINTEGER>(text.size()));
+        if (!SQL_SUCCEEDED(rc)) {
+            DbError error = errorOf(SQL_HANDLE_STMT, stmt, handles_->dialect, false, "cannot prepare statement");
+            SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+            throw error;
+        }
+        return std::make_unique<OdbcStatement>(handles_, stmt, std::move(classes));
+    }
+
+    bool inTransaction() const noexcept override { return inTransaction_; }
+
+    void begin(bool) override
+    {
+        if (inTransaction_)
+            throw DbError(DbErrorKind::Other, 0, "cannot start a transaction within a transaction");
+        setAutocommit(false);
+        inTransaction_ = true;
+    }
+
+    void commit() override
+    {
+        const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, handles_->dbc, SQL_COMMIT);
+        if (!SQL_SUCCEEDED(rc))
+            throw errorOf(SQL_HANDLE_DBC, handles_->dbc, handles_->dialect, false, "cannot commit");
+        inTransaction_ = false;
+        setAutocommit(true);
+    }
+
+    void rollbackQuietly() noexcept override
+    {
+        if (!inTransaction_)
+            return;
+        SQLEndTran(SQL_HANDLE_DBC, handles_->dbc, SQL_ROLLBACK);
+        SQLSetConnectAttrW(handles_->dbc, SQL_ATTR_AUTOCOMMIT, attribute(SQL_AUTOCOMMIT_ON), 0);
+        inTransaction_ = false;
+    }
+
+    void setCacheSize(int kibibytes) override
+    {
+        // A tuning only; other engines manage their own cache.
+        if (handles_->dialect == Dialect::Sqlite)
+            exec("PRAGMA cache_size = -" + std::to_string(kibibytes));
+    }
+
+    void close() override
+    {
+        if (handles_.use_count() > 1)
+            throw DbError(DbErrorKind::Other, 0, "cannot close database: a statement is still open");
+        rollbackQuietly();
+        const SQLRETURN rc = SQLDisconnect(handles_->dbc);
+        if (!SQL_SUCCEEDED(rc))
+            throw errorOf(SQL_HANDLE_DBC, handles_->dbc, handles_->dialect, false, "cannot close database");
+        handles_->connected = false;
+    }
+
+    bool isIntact() override
+    {
+        // Only an SQLite source can be checked through SQL; a Jet file is
+        // repaired by the driver's own step, with the connection closed.
+        if (handles_->dialect != Dialect::Sqlite)
+            return true;
+        auto check = prepare("PRAGMA integrity_check");
+        return check->step() && check->columnText(0) == "ok" && !check->step();
+    }
+
+    void rebuildIndexes() override
+    {
+        if (handles_->dialect != Dialect::Sqlite)
+            throw DbError(DbErrorKind::Other, 0, "this ODBC data source cannot rebuild its indexes through SQL");
+        exec("REINDEX");
+    }
+
+    bool compactsInPlace() const override { return false; }
+
+    void compact() override
+    {
+        throw DbError(DbErrorKind::Other, 0, "an ODBC data source cannot be compacted in place");
+    }
+
+    void compactInto(const std::filesystem::path& file) override
+    {
+        if (handles_->dialect != Dialect::Sqlite)
+            throw DbError(DbErrorKind::Other, 0, "compacting this ODBC data source into a copy is not supported");
+        auto vacuum = prepare("VACUUM INTO ?");
+        vacuum->bind(1, std::string_view(PathToUtf8(file)));
+        vacuum->step();
+    }
+
+    bool usesWriteAheadLog() override
+    {
+        if (handles_->dialect != Dialect::Sqlite)
+            return false;
+        auto mode = prepare("PRAGMA journal_mode");
+        return mode->step() && mode->columnText(0) == "wal";
+    }
+
+    std::string deleteAllButIntersectionsSql() const override
+    {
+        return DeleteAllButIntersectionsSql(handles_->dialect);
+    }
+
+private:
+    SQLHSTMT allocate()
+    {
+        SQLHSTMT stmt = SQL_NULL_HSTMT;
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, handles_->dbc, &stmt)))
+            throw errorOf(SQL_HANDLE_DBC, handles_->dbc, handles_->dialect, false, "cannot make a statement");
+        return stmt;
+    }
+
+    void setAutocommit(bool on)
+    {
+        const SQLRETURN rc = SQLSetConnectAttrW(handles_->dbc, SQL_ATTR_AUTOCOMMIT,
+                                                attribute(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0);
+        if (!SQL_SUCCEEDED(rc))
+            throw errorOf(SQL_HANDLE_DBC, handles_->dbc, handles_->dialect, false, "cannot switch autocommit");
+    }
+
+    // The SQL type of each named column, read once per prepared insert.
+    std::vector<ColumnClass> columnClasses(const InsertTarget& target)
+    {
+        std::map<std::string, int> types;
+        auto lower = [](std::string text) {
+            std::transform(text.begin(), text.end(), text.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            return text;
+        };
+        SQLHSTMT stmt = allocate();
+        std::u16string table = Utf8ToUtf16(target.table);
+        if (SQL_SUCCEEDED(SQLColumnsW(stmt, nullptr, 0, nullptr, 0, wide(table),
+                                      static_cast<SQLSMALLINT>(table.size()), nullptr, 0))) {
+            while (SQL_SUCCEEDED(SQLFetch(stmt))) {
+                std::u16string name(256, u'\0');
+                SQLLEN nameLength = 0;
+                SQLSMALLINT type = 0;
+                SQLLEN typeLength = 0;
+                if (!SQL_SUCCEEDED(SQLGetData(stmt, 4, SQL_C_WCHAR, name.data(),
+                                              static_cast<SQLLEN>(name.size() * sizeof(char16_t)), &nameLength)) ||
+                    !SQL_SUCCEEDED(SQLGetData(stmt, 5, SQL_C_SSHORT, &type, 0, &typeLength)) || nameLength < 0)
+                    continue;
+                name.resize(std::min<size_t>(static_cast<size_t>(nameLength) / 2, name.size() - 1));
+                types[lower(Utf16ToUtf8(name))] = type;
+            }
+        }
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        std::vector<ColumnClass> classes;
+        for (const std::string& column : target.columns) {
+            const auto found = types.find(lower(column));
+            classes.push_back(found == types.end() ? ColumnClass::Unknown : ColumnClassOf(found->second));
+        }
+        return classes;
+    }
+
+    std::shared_ptr<Handles> handles_;
+    bool inTransaction_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<Connection> OpenOdbc(const std::string& connection, const std::string& shownName,
+                                     std::shared_ptr<LockWaitBudget> budget)
+{
+    const std::string context = "cannot open " + shownName;
+    auto handles = std::make_shared<Handles>();
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &handles->env)))
+        throw DbError(DbErrorKind::CannotOpen, 0, context + ": no ODBC environment");
+    SQLSetEnvAttr(handles->env, SQL_ATTR_ODBC_VERSION, attribute(SQL_OV_ODBC3), 0);
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, handles->env, &handles->dbc)))
+        throw errorOf(SQL_HANDLE_ENV, handles->env, Dialect::Other, true, context);
+
+    // The command's waiting time for locks goes to the driver where it takes one.
+    const auto wait = budget ? budget->remaining() : BusyTimeout();
+    std::u16string text = Utf8ToUtf16(WithDriverDefaults(connection, wait));
+    const SQLRETURN rc = SQLDriverConnectW(handles->dbc, nullptr, wide(text), static_cast<SQLSMALLINT>(text.size()),
+                                           nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    if (!SQL_SUCCEEDED(rc))
+        throw errorOf(SQL_HANDLE_DBC, handles->dbc, Dialect::Other, true, context);
+    handles->connected = true;
+
+    std::u16string dbms(128, u'\0');
+    SQLSMALLINT length = 0;
+    if (SQL_SUCCEEDED(SQLGetInfoW(handles->dbc, SQL_DBMS_NAME, wide(dbms),
+                                  static_cast<SQLSMALLINT>(dbms.size() * sizeof(char16_t)), &length)))
+        dbms.resize(std::min<size_t>(static_cast<size_t>(std::max<SQLSMALLINT>(length, 0)) / 2, dbms.size() - 1));
+    else
+        dbms.clear();
+    handles->dialect = DialectOf(Utf16ToUtf8(dbms));
+
+    auto opened = std::make_unique<OdbcConnection>(handles);
+    // SQLite opens lazily: read the schema now so a file that is not a
+    // database fails here instead of at the first row.
+    if (handles->dialect == Dialect::Sqlite) {
+        try {
+            opened->exec("SELECT count(*) FROM sqlite_master");
+        } catch (const DbError& e) {
+            throw DbError(e.kind() == DbErrorKind::Other ? DbErrorKind::NotADatabase : e.kind(), e.engineCode(),
+                          context + ": " + e.what());
+        }
+    }
+    return opened;
+}
+
+} // namespace pilvane::detail

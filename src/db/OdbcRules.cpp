@@ -1,0 +1,282 @@
+#include "OdbcRules.h"
+
+#include "OdbcApi.h"
+#include "Text.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+
+namespace pilvane::odbc {
+
+namespace {
+
+std::string lower(std::string_view text)
+{
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+bool contains(std::string_view hay, std::string_view needle)
+{
+    return lower(hay).find(lower(needle)) != std::string::npos;
+}
+
+std::optional<Value> parseNumber(std::string_view text)
+{
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    if (begin != end && *begin == '+')
+        ++begin;
+    int64_t whole = 0;
+    auto [wholeEnd, wholeError] = std::from_chars(begin, end, whole);
+    if (wholeError == std::errc() && wholeEnd == end && begin != end)
+        return Value(whole);
+    double real = 0;
+    auto [realEnd, realError] = std::from_chars(begin, end, real);
+    if (realError == std::errc() && realEnd == end && begin != end && std::isfinite(real))
+        return Value(real);
+    return std::nullopt;
+}
+
+std::string decimalText(double value)
+{
+    char buf[64];
+    const auto [end, error] = std::to_chars(buf, buf + sizeof buf, value);
+    return error == std::errc() ? std::string(buf, end) : std::to_string(value);
+}
+
+// A table or column name at the start of text, brackets or quotes removed;
+// advances text past it.
+std::optional<std::string> takeName(std::string_view& text)
+{
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    if (text.empty())
+        return std::nullopt;
+    const char open = text.front();
+    if (open == '[' || open == '"' || open == '`') {
+        const char close = open == '[' ? ']' : open;
+        const size_t end = text.find(close, 1);
+        if (end == std::string_view::npos || end == 1)
+            return std::nullopt;
+        std::string name(text.substr(1, end - 1));
+        text.remove_prefix(end + 1);
+        return name;
+    }
+    size_t n = 0;
+    while (n < text.size() && (std::isalnum(static_cast<unsigned char>(text[n])) || text[n] == '_'))
+        ++n;
+    if (n == 0)
+        return std::nullopt;
+    std::string name(text.substr(0, n));
+    text.remove_prefix(n);
+    return name;
+}
+
+bool takeWord(std::string_view& text, std::string_view word)
+{
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    if (text.size() < word.size() || lower(text.substr(0, word.size())) != lower(word))
+        return false;
+    text.remove_prefix(word.size());
+    return true;
+}
+
+} // namespace
+
+std::u16string Utf8ToUtf16(std::string_view utf8)
+{
+    std::u16string out;
+    out.reserve(utf8.size());
+    while (!utf8.empty()) {
+        const Utf8Char c = DecodeUtf8(utf8);
+        const char32_t cp = c.length ? c.cp : U'\uFFFD';
+        utf8.remove_prefix(c.length ? c.length : 1);
+        if (cp >= 0x10000) {
+            out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(cp);
+        }
+    }
+    return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view utf16)
+{
+    std::string out;
+    out.reserve(utf16.size());
+    for (size_t i = 0; i < utf16.size(); ++i) {
+        char32_t cp = utf16[i];
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] < 0xE000)
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (utf16[++i] - 0xDC00);
+        else if (cp >= 0xD800 && cp < 0xE000)
+            cp = U'\uFFFD';
+        AppendUtf8(out, cp);
+    }
+    return out;
+}
+
+Dialect DialectOf(std::string_view dbmsName)
+{
+    if (contains(dbmsName, "sqlite"))
+        return Dialect::Sqlite;
+    if (contains(dbmsName, "access") || contains(dbmsName, "jet") || contains(dbmsName, "mdb"))
+        return Dialect::Jet;
+    return Dialect::Other;
+}
+
+DbErrorKind ClassifyError(const Diagnostic& d, Dialect dialect, bool connecting)
+{
+    const std::string& state = d.sqlState;
+    if (state == "23000")
+        return DbErrorKind::DuplicateKey;
+    if (state == "HYT00" || state == "HYT01" || state == "40001" || state == "S1T00")
+        return DbErrorKind::Busy;
+    const bool general = state == "HY000" || state == "S1000";
+    // The SQLite driver passes SQLite's own result code as the native code.
+    if (general && (dialect == Dialect::Sqlite || d.native == 19)) {
+        switch (d.native) {
+        case 19:
+            // Every constraint refuses with 19; only a unique one is a duplicate.
+            if (contains(d.text, "unique") || contains(d.text, "primary key") || !contains(d.text, "constraint"))
+                return DbErrorKind::DuplicateKey;
+            return DbErrorKind::Other;
+        case 5:
+        case 6: return DbErrorKind::Busy;
+        case 13: return DbErrorKind::Full;
+        case 14: return DbErrorKind::CannotOpen;
+        case 26: return DbErrorKind::NotADatabase;
+        case 3:
+        case 8: return DbErrorKind::ReadOnly;
+        default: break;
+        }
+    }
+    if (connecting && (general || state == "08001" || state == "08004" || state == "IM002" || state == "IM003" ||
+                       state == "28000" || state.empty()))
+        return DbErrorKind::CannotOpen;
+    return DbErrorKind::Other;
+}
+
+std::string DeleteAllButIntersectionsSql(Dialect dialect)
+{
+    if (dialect == Dialect::Sqlite)
+        return "DELETE FROM WPS WHERE Type <> 'W' COLLATE BINARY";
+    // Jet compares text without letter case; StrComp's mode 0 is binary.
+    return "DELETE FROM WPS WHERE StrComp([Type], 'W', 0) <> 0";
+}
+
+ColumnClass ColumnClassOf(int sqlType)
+{
+    switch (sqlType) {
+    case SQL_BIT: return ColumnClass::YesNo;
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_LONGVARCHAR:
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+    case SQL_WLONGVARCHAR: return ColumnClass::Text;
+    case SQL_TINYINT:
+    case SQL_SMALLINT:
+    case SQL_INTEGER:
+    case SQL_BIGINT:
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+    case SQL_FLOAT:
+    case SQL_REAL:
+    case SQL_DOUBLE: return ColumnClass::Number;
+    default: return ColumnClass::Unknown;
+    }
+}
+
+Value ConvertForColumn(ColumnClass column, const Value& value)
+{
+    switch (column) {
+    case ColumnClass::YesNo:
+        if (const auto* i = std::get_if<int64_t>(&value))
+            return *i != 0;
+        if (const auto* r = std::get_if<double>(&value))
+            return *r != 0.0;
+        if (const auto* t = std::get_if<std::string>(&value)) {
+            if (const auto number = parseNumber(*t))
+                return ConvertForColumn(column, *number);
+        }
+        return value;
+    case ColumnClass::Text:
+        if (const auto* i = std::get_if<int64_t>(&value))
+            return std::to_string(*i);
+        if (const auto* r = std::get_if<double>(&value))
+            return decimalText(*r);
+        return value;
+    case ColumnClass::Number:
+        if (const auto* t = std::get_if<std::string>(&value)) {
+            if (const auto number = parseNumber(*t))
+                return *number;
+        }
+        if (const auto* b = std::get_if<bool>(&value))
+            return int64_t{*b ? -1 : 0};
+        return value;
+    case ColumnClass::Unknown: break;
+    }
+    return value;
+}
+
+std::optional<InsertTarget> ParseInsertTarget(std::string_view sql)
+{
+    InsertTarget target;
+    if (!takeWord(sql, "INSERT") || !takeWord(sql, "INTO"))
+        return std::nullopt;
+    auto table = takeName(sql);
+    if (!table || !takeWord(sql, "("))
+        return std::nullopt;
+    target.table = *table;
+    do {
+        auto column = takeName(sql);
+        if (!column)
+            return std::nullopt;
+        target.columns.push_back(*column);
+    } while (takeWord(sql, ","));
+    if (!takeWord(sql, ")"))
+        return std::nullopt;
+    return target;
+}
+
+std::string WithDriverDefaults(const std::string& connection, std::chrono::milliseconds timeout)
+{
+    const std::string text = lower(connection);
+    // The attributes' names, each at the start of the string or after a ';'.
+    auto valueOf = [&](std::string_view name) -> std::optional<std::string> {
+        for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+            size_t before = at;
+            while (before > 0 && text[before - 1] == ' ')
+                --before;
+            if (before == 0 || text[before - 1] == ';') {
+                const size_t start = at + name.size();
+                const size_t end = text[start] == '{' ? text.find('}', start) : text.find(';', start);
+                return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            }
+        }
+        return std::nullopt;
+    };
+    const auto driver = valueOf("driver=");
+    if (!driver || driver->find("sqlite") == std::string::npos)
+        return connection;
+    std::string out = connection;
+    auto add = [&](const std::string& attribute) {
+        if (!out.empty() && out.back() != ';')
+            out += ';';
+        out += attribute;
+    };
+    if (!valueOf("timeout="))
+        add("Timeout=" + std::to_string(timeout.count()));
+    if (!valueOf("nocreat="))
+        add("NoCreat=1");
+    return out;
+}
+
+} // namespace pilvane::odbc

@@ -1,0 +1,66 @@
+// The ODBC engine's decisions that need no driver: text conversion, what a
+// driver's diagnostic means, how a value fits a column's type, which columns
+// an insert names. Private to this folder (and its tests).
+#pragma once
+
+#include "HostDb.h"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace pilvane::odbc {
+
+// ODBC's wide text is UTF-16 on Windows and on unixODBC alike. Malformed
+// input becomes U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view utf8);
+std::string Utf16ToUtf8(std::u16string_view utf16);
+
+// One diagnostic record of a failed call.
+struct Diagnostic {
+    std::string sqlState;
+    int native = 0;
+    std::string text;
+};
+
+// Whose SQL the data source speaks, from SQLGetInfo(SQL_DBMS_NAME).
+enum class Dialect { Sqlite, Jet, Other };
+Dialect DialectOf(std::string_view dbmsName);
+
+// connecting: the diagnostic came from opening the connection.
+DbErrorKind ClassifyError(const Diagnostic& diagnostic, Dialect dialect, bool connecting);
+
+// The delete that keeps the intersections, comparing Type byte for byte.
+std::string DeleteAllButIntersectionsSql(Dialect dialect);
+
+// What a column's SQL type (SQLColumns' DATA_TYPE) makes of a bound value.
+enum class ColumnClass { Unknown, YesNo, Text, Number };
+ColumnClass ColumnClassOf(int sqlType);
+
+using Value = std::variant<std::monostate, std::string, int64_t, double, bool>;
+
+// The value as the column stores it: a Yes/No column takes True for any
+// nonzero number, a text column a number's decimal text, a number column a
+// text that spells a number as that number. Anything else stays as it is.
+Value ConvertForColumn(ColumnClass column, const Value& value);
+
+// "INSERT INTO table (a, [b], "c") VALUES (...)": the table and the
+// columns, without brackets or quotes; nothing for any other statement.
+struct InsertTarget {
+    std::string table;
+    std::vector<std::string> columns;
+    bool operator==(const InsertTarget&) const = default;
+};
+std::optional<InsertTarget> ParseInsertTarget(std::string_view sql);
+
+// The SQLite ODBC driver waits for locks as long as its Timeout attribute
+// says (100 s unless told) and creates a missing file unless NoCreat is set:
+// both are added unless the string gives them. Other drivers' strings are
+// left alone.
+std::string WithDriverDefaults(const std::string& connection, std::chrono::milliseconds timeout);
+
+} // namespace pilvane::odbc
