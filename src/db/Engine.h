@@ -52,9 +52,12 @@ public:
 std::unique_ptr<Connection> OpenSqlite(const std::filesystem::path& path, bool create,
                                        std::shared_ptr<LockWaitBudget> budget);
 
-// connection: an ODBC connection string. Throws DbError when this build
-// has no ODBC.
+// connection: an ODBC connection string. jetFile: the Jet file it opens
+// through the Access driver, which the driver's installer functions repair
+// and compact; empty for other sources. Throws DbError when this build has
+// no ODBC.
 std::unique_ptr<Connection> OpenOdbc(const std::string& connection, const std::string& shownName,
-                                     std::shared_ptr<LockWaitBudget> budget);
+                                     std::shared_ptr<LockWaitBudget> budget,
+                                     const std::filesystem::path& jetFile = {});
 
 } // namespace pilvane::detail

@@ -48,7 +48,7 @@ std::unique_ptr<detail::Connection> openLocation(const std::filesystem::path& lo
 #ifdef PILVANE_JET_THROUGH_ODBC
         const std::string connection =
             "Driver={" + WideToUtf8(std::wstring(AccessDriverName())) + "};DBQ=" + PathToUtf8(location);
-        return detail::OpenOdbc(connection, PathToUtf8(location), std::move(budget));
+        return detail::OpenOdbc(connection, PathToUtf8(location), std::move(budget), location);
 #else
         throw DbError(DbErrorKind::NotADatabase, 0, JetNeedsWindowsText(location));
 #endif

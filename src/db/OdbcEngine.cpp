@@ -2,6 +2,7 @@
 // driver) reached through the ODBC C API. Only the wide (W) entry points are
 // used: Wine's narrow ones are stubs.
 #include "Engine.h"
+#include "Jet.h"
 #include "OdbcApi.h"
 #include "OdbcRules.h"
 
@@ -14,6 +15,10 @@
 #include <map>
 #include <utility>
 #include <vector>
+
+#ifdef PILVANE_JET_THROUGH_ODBC
+#include <odbcinst.h>
+#endif
 
 namespace pilvane::detail {
 
@@ -73,6 +78,7 @@ struct Handles {
     SQLHDBC dbc = SQL_NULL_HDBC;
     bool connected = false;
     Dialect dialect = Dialect::Other;
+    std::filesystem::path jetFile; // a Jet file through the Access driver
 
     Handles() = default;
     Handles(const Handles&) = delete;
@@ -368,6 +374,8 @@ public:
 
     void close() override
     {
+        if (!handles_->connected)
+            return; // a Jet compaction closed it already
         if (handles_.use_count() > 1)
             throw DbError(DbErrorKind::Other, 0, "cannot close database: a statement is still open");
         rollbackQuietly();
@@ -380,7 +388,8 @@ public:
     bool isIntact() override
     {
         // Only an SQLite source can be checked through SQL; a Jet file is
-        // repaired by the driver's own step, with the connection closed.
+        // repaired by the driver's own step, with the connection closed,
+        // just before its compaction.
         if (handles_->dialect != Dialect::Sqlite)
             return true;
         auto check = prepare("PRAGMA integrity_check");
@@ -403,6 +412,10 @@ public:
 
     void compactInto(const std::filesystem::path& file) override
     {
+        if (!handles_->jetFile.empty()) {
+            repairAndCompactJet(file);
+            return;
+        }
         if (handles_->dialect != Dialect::Sqlite)
             throw DbError(DbErrorKind::Other, 0, "compacting this ODBC data source into a copy is not supported");
         auto vacuum = prepare("VACUUM INTO ?");
@@ -424,6 +437,34 @@ public:
     }
 
 private:
+    // The driver repairs and compacts only a file no connection holds, so
+    // this one is closed first (its lock file goes with it); a file the
+    // host program holds open then fails here with the driver's text.
+    void repairAndCompactJet(const std::filesystem::path& file)
+    {
+        close();
+#ifdef PILVANE_JET_THROUGH_ODBC
+        const std::wstring driver = AccessDriverName();
+        const std::filesystem::path& source = handles_->jetFile;
+        for (const std::wstring& attributes : {RepairDbAttributes(source), CompactDbAttributes(source, file)}) {
+            if (SQLConfigDataSourceW(nullptr, ODBC_ADD_DSN, driver.c_str(), attributes.c_str()))
+                continue;
+            DWORD code = 0;
+            WCHAR text[SQL_MAX_MESSAGE_LENGTH] = {};
+            WORD length = 0;
+            SQLInstallerErrorW(1, &code, text, SQL_MAX_MESSAGE_LENGTH, &length);
+            const bool repairing = attributes.starts_with(L"REPAIR_DB=");
+            throw DbError(DbErrorKind::Other, static_cast<int>(code),
+                          std::string(repairing ? "cannot repair " : "cannot compact ") +
+                              PathToUtf8(source) + ": " +
+                              Utf16ToUtf8(std::u16string(reinterpret_cast<const char16_t*>(text), length)));
+        }
+#else
+        (void)file;
+        throw DbError(DbErrorKind::Other, 0, "Jet files are repaired and compacted by the Windows programs only");
+#endif
+    }
+
     SQLHSTMT allocate()
     {
         SQLHSTMT stmt = SQL_NULL_HSTMT;
@@ -482,7 +523,7 @@ private:
 } // namespace
 
 std::unique_ptr<Connection> OpenOdbc(const std::string& connection, const std::string& shownName,
-                                     std::shared_ptr<LockWaitBudget> budget)
+                                     std::shared_ptr<LockWaitBudget> budget, const std::filesystem::path& jetFile)
 {
     const std::string context = "cannot open " + shownName;
     auto handles = std::make_shared<Handles>();
@@ -500,6 +541,7 @@ std::unique_ptr<Connection> OpenOdbc(const std::string& connection, const std::s
     if (!SQL_SUCCEEDED(rc))
         throw errorOf(SQL_HANDLE_DBC, handles->dbc, Dialect::Other, true, context);
     handles->connected = true;
+    handles->jetFile = jetFile;
 
     std::u16string dbms(128, u'\0');
     SQLSMALLINT length = 0;
