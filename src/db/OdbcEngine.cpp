@@ -326,6 +326,13 @@ public:
         std::vector<ColumnClass> classes;
         if (const auto target = ParseInsertTarget(sql))
             classes = columnClasses(*target);
+        // Some drivers prepare without looking at the table: a missing table
+        // or column would then fail only at the first row.
+        const auto missing = std::find(classes.begin(), classes.end(), ColumnClass::Missing);
+        if (missing != classes.end())
+            throw DbError(DbErrorKind::Other, 0,
+                          "cannot prepare statement: the table has no column " +
+                              ParseInsertTarget(sql)->columns[static_cast<size_t>(missing - classes.begin())]);
         SQLHSTMT stmt = allocate();
         std::u16string text = Utf8ToUtf16(sql);
         const SQLRETURN rc = SQLPrepareW(stmt, wide(text), static_cast<SQLINTEGER>(text.size()));
@@ -492,8 +499,10 @@ private:
         };
         SQLHSTMT stmt = allocate();
         std::u16string table = Utf8ToUtf16(target.table);
-        if (SQL_SUCCEEDED(SQLColumnsW(stmt, nullptr, 0, nullptr, 0, wide(table),
-                                      static_cast<SQLSMALLINT>(table.size()), nullptr, 0))) {
+        // Listed: the driver answered, so a column it did not name is missing.
+        const bool listed = SQL_SUCCEEDED(SQLColumnsW(stmt, nullptr, 0, nullptr, 0, wide(table),
+                                                      static_cast<SQLSMALLINT>(table.size()), nullptr, 0));
+        if (listed) {
             while (SQL_SUCCEEDED(SQLFetch(stmt))) {
                 std::u16string name(256, u'\0');
                 SQLLEN nameLength = 0;
@@ -511,7 +520,10 @@ private:
         std::vector<ColumnClass> classes;
         for (const std::string& column : target.columns) {
             const auto found = types.find(lower(column));
-            classes.push_back(found == types.end() ? ColumnClass::Unknown : ColumnClassOf(found->second));
+            if (found != types.end())
+                classes.push_back(ColumnClassOf(found->second));
+            else
+                classes.push_back(listed ? ColumnClass::Missing : ColumnClass::Unknown);
         }
         return classes;
     }

@@ -221,7 +221,8 @@ Value ConvertForColumn(ColumnClass column, const Value& value)
         if (const auto* b = std::get_if<bool>(&value))
             return int64_t{*b ? -1 : 0};
         return value;
-    case ColumnClass::Unknown: break;
+    case ColumnClass::Unknown:
+    case ColumnClass::Missing: break;
     }
     return value;
 }

@@ -38,7 +38,8 @@ DbErrorKind ClassifyError(const Diagnostic& diagnostic, Dialect dialect, bool co
 std::string DeleteAllButIntersectionsSql(Dialect dialect);
 
 // What a column's SQL type (SQLColumns' DATA_TYPE) makes of a bound value.
-enum class ColumnClass { Unknown, YesNo, Text, Number };
+// Missing: the driver listed the table's columns and this one was not among them.
+enum class ColumnClass { Unknown, Missing, YesNo, Text, Number };
 ColumnClass ColumnClassOf(int sqlType);
 
 using Value = std::variant<std::monostate, std::string, int64_t, double, bool>;
