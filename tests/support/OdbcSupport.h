@@ -49,10 +49,30 @@ inline bool OdbcDriverRegistered(const std::string& name)
 #endif
 }
 
+// A file's name as the driver opens it. Under Wine the driver is a Linux
+// library that takes the name as it stands, so a C:\ path becomes the
+// Linux path Wine maps it to.
+inline std::string DriverPath(const std::filesystem::path& file)
+{
+#ifdef _WIN32
+    using ToUnix = char*(__cdecl*)(const wchar_t*);
+    const auto toUnix = reinterpret_cast<ToUnix>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (toUnix) {
+        if (char* unixPath = toUnix(std::filesystem::absolute(file).c_str())) {
+            std::string result(unixPath);
+            HeapFree(GetProcessHeap(), 0, unixPath);
+            return result;
+        }
+    }
+#endif
+    return PathToUtf8(file);
+}
+
 // The "odbc:" location of an SQLite file through that driver.
 inline std::filesystem::path OdbcLocation(const std::filesystem::path& file)
 {
-    return PathFromUtf8(std::string("odbc:Driver=") + kOdbcDriver + ";Database=" + PathToUtf8(file));
+    return PathFromUtf8(std::string("odbc:Driver=") + kOdbcDriver + ";Database=" + DriverPath(file));
 }
 
 } // namespace pilvane::test
