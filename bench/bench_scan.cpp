@@ -45,6 +45,7 @@ using Clock = std::chrono::steady_clock;
 constexpr double kScanTarget = 1.5;
 constexpr double kReaderTarget = 2.0;
 constexpr double kMemoryTargetMb = 50.0;
+const std::string kOdbcPrefix = "odbc:Driver=SQLite3;Database=";
 
 constexpr const char* kUsage =
     "Usage: pilvane-bench-scan [--corpus DIR] [--files N] [--records R] [--padding BYTES]\n"
@@ -52,7 +53,8 @@ constexpr const char* kUsage =
     "\n"
     "Times (a) the scan of a corpus into a fresh host database against (b) a plain\n"
     "SQLite loop inserting the same rows, and (c) the BGL reader against opening\n"
-    "and reading every file whole. Also reports the peak memory of (a).\n"
+    "and reading every file whole, and (d) the scan of (a) through the ODBC engine\n"
+    "with the SQLite ODBC driver. Also reports the peak memory of (a).\n"
     "DIR is generated when it does not hold a corpus with these settings.\n"
     "\n"
     "  --corpus DIR           corpus folder (default /tmp/pilvane-bench-corpus)\n"
@@ -581,9 +583,12 @@ int Run(const Settings& s)
     std::fprintf(stderr, "Decoding the rows for (b) ...\n");
     const std::vector<WpsRow> rows = DecodeRows(list.entries);
     std::fprintf(stderr, "(a) and (b), %d times each ...\n", s.repeat);
-    std::vector<ScanRunResult> scans;
+    std::vector<ScanRunResult> scans, odbcScans;
     std::vector<InsertRunResult> inserts;
-    TableSummary scanTable, insertTable;
+    TableSummary scanTable, insertTable, odbcTable;
+    // (d): the same scan through the ODBC engine and the SQLite ODBC driver,
+    // when the driver manager knows that driver.
+    std::string odbcNote;
     for (int i = 0; i < s.repeat; ++i) {
         const fs::path scanDb = dbs.fresh("scan.mdb");
         scans.push_back(RunScan(list.entries, scanDb));
@@ -600,6 +605,18 @@ int Run(const Settings& s)
         DatabaseFolder::remove(plainDb);
         if (!inserts.back().ok)
             throw std::runtime_error("the plain insert loop failed: " + inserts.back().error);
+
+        if (odbcNote.empty()) {
+            const fs::path odbcDb = dbs.fresh("odbc.mdb");
+            odbcScans.push_back(RunScan(list.entries, PathFromUtf8(kOdbcPrefix + PathToUtf8(odbcDb))));
+            if (odbcScans.back().outcome.result != ScanResult::Completed) {
+                odbcNote = "n/a: " + odbcScans.back().outcome.detail;
+                odbcScans.clear();
+            } else if (i == 0) {
+                odbcTable = Summarize(odbcDb);
+            }
+            DatabaseFolder::remove(odbcDb);
+        }
     }
     const size_t rowCount = rows.size();
 
@@ -628,6 +645,11 @@ int Run(const Settings& s)
     std::printf("  %-40s %10s   %s\n", "timing", "best (ms)", "all runs (ms)");
     std::printf("  %-40s %10.1f   %s\n", "(a) scan: ScanFiles into a fresh WPS", a, AllRuns(scans).c_str());
     std::printf("  %-40s %10.1f   %s\n", "(b) plain SQLite loop, same rows", b, AllRuns(inserts).c_str());
+    if (!odbcScans.empty())
+        std::printf("  %-40s %10.1f   %s\n", "(d) scan through ODBC (SQLite3 driver)", Best(odbcScans),
+                    AllRuns(odbcScans).c_str());
+    else
+        std::printf("  %-40s %10s   %s\n", "(d) scan through ODBC (SQLite3 driver)", "n/a", odbcNote.c_str());
     std::printf("  %-40s %10.1f   %s\n", "(c) reader: open, ReadBglFile, close", c, AllRuns(readerRuns).c_str());
     std::printf("  %-40s %10.1f   %s\n\n", "    floor: open, pread whole file, close", floor,
                 AllRuns(floorRuns).c_str());
@@ -635,6 +657,8 @@ int Run(const Settings& s)
     std::printf("  %-40s %10s   %-8s %s\n", "check", "value", "target", "");
     std::printf("  %-40s %10.2f   %-8s %s\n", "(a) / (b)", a / b, "<= 1.5", Verdict(a / b <= kScanTarget));
     std::printf("  %-40s %10.2f   %-8s %s\n", "(c) / floor", c / floor, "<= 2", Verdict(c / floor <= kReaderTarget));
+    if (!odbcScans.empty())
+        std::printf("  %-40s %10.2f\n", "(d) / (a)", Best(odbcScans) / a);
     if (child.ok)
         std::printf("  %-40s %8.1f MB   %-8s %s\n", "peak memory of (a): child ru_maxrss", childMb, "< 50 MB",
                     Verdict(childMb < kMemoryTargetMb));
@@ -656,16 +680,23 @@ int Run(const Settings& s)
     PrintCounters("(a) scan", scans.front().counters);
     PrintCounters("(a) in the child", child.counters);
     PrintCounters("(b) plain loop", inserts.front().counters);
+    if (!odbcScans.empty())
+        PrintCounters("(d) through ODBC", odbcScans.front().counters);
     bool same = true;
     for (const auto& r : scans)
         same = same && r.counters == expected;
     for (const auto& r : inserts)
+        same = same && r.counters == expected;
+    for (const auto& r : odbcScans)
         same = same && r.counters == expected;
     same = same && child.counters == expected;
     std::printf("  every run counted as expected: %s\n", same ? "yes" : "NO");
     const bool tablesSame = scanTable.rows >= 0 && scanTable.rows == insertTable.rows && scanTable.hash == insertTable.hash;
     std::printf("  tables left by (a) and (b) identical: %s (%lld rows; %zu rows decoded)\n",
                 tablesSame ? "yes" : "NO", static_cast<long long>(scanTable.rows), rowCount);
+    if (!odbcScans.empty())
+        std::printf("  tables left by (a) and (d) identical: %s\n",
+                    odbcTable.rows == scanTable.rows && odbcTable.hash == scanTable.hash ? "yes" : "NO");
     std::printf("  entries handed on by the reader: %lld\n\n", static_cast<long long>(readerRuns.front().entries));
 
     auto perFile = [&](int64_t n) { return static_cast<double>(n) / files; };
