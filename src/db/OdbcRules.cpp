@@ -157,8 +157,9 @@ DbErrorKind ClassifyError(const Diagnostic& d, Dialect dialect, bool connecting)
         default: break;
         }
     }
-    if (connecting && (general || state == "08001" || state == "08004" || state == "IM002" || state == "IM003" ||
-                       state == "28000" || state.empty()))
+    // A failed connect did not open the source, whatever state the driver
+    // manager gives (01000 for a driver library it cannot load, IM002, ...).
+    if (connecting)
         return DbErrorKind::CannotOpen;
     return DbErrorKind::Other;
 }

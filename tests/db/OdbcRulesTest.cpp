@@ -45,6 +45,8 @@ TEST(OdbcRules, DiagnosticsAreSortedIntoKinds)
         {"driver not found", {"IM002", 0, "Data source name not found"}, Dialect::Other, true,
          DbErrorKind::CannotOpen},
         {"cannot connect", {"08001", 0, "Unable to connect"}, Dialect::Other, true, DbErrorKind::CannotOpen},
+        {"driver library missing", {"01000", 0, "[unixODBC][Driver Manager]Can't open lib 'SQLite3' : file not found"},
+         Dialect::Other, true, DbErrorKind::CannotOpen},
         {"general error on connect", {"HY000", -1811, "Could not find file"}, Dialect::Other, true,
          DbErrorKind::CannotOpen},
         {"general error later", {"HY000", -1811, "Could not find file"}, Dialect::Other, false, DbErrorKind::Other},
