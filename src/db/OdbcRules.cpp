@@ -157,6 +157,12 @@ DbErrorKind ClassifyError(const Diagnostic& d, Dialect dialect, bool connecting)
         default: break;
         }
     }
+    // The Access driver names another program's hold on the file or a
+    // table only in its text (on connect the driver is not yet known).
+    if (general &&
+        (contains(d.text, "exclusively") || contains(d.text, "currently locked") ||
+         contains(d.text, "already in use") || contains(d.text, "could not lock")))
+        return DbErrorKind::Busy;
     // A failed connect did not open the source, whatever state the driver
     // manager gives (01000 for a driver library it cannot load, IM002, ...).
     if (connecting)
