@@ -13,17 +13,7 @@ win='C:\pilvane-e2e'
 rm -rf "$root"
 mkdir -p "$root"
 
-failures=0
-check() { # description, then a command that must succeed
-  local what=$1
-  shift
-  if "$@"; then
-    echo "ok:   $what"
-  else
-    echo "FAIL: $what"
-    failures=$((failures + 1))
-  fi
-}
+. "$(dirname "$0")/end-to-end-checks.sh"
 rows() { sqlite3 "$root/kvfdb.mdb" "SELECT count(*) FROM WPS${1:+ WHERE $1}"; }
 run() { wine "$@" 2>&1 | tr -d '\r'; return "${PIPESTATUS[0]}"; }
 

@@ -39,17 +39,7 @@ wine "$build/tools/pilvane-make-scenery.exe" "$win\\scenery" \
   --files 8 --records 400 --padding 20000 --duplicates 5 --seed 3 >/dev/null
 expect() { tr -d '\r' <"$root/scenery/corpus.txt" | awk -v k="$1" '$1 == k { print $2 }'; }
 
-failures=0
-check() { # description, then a command that must succeed
-  local what=$1
-  shift
-  if "$@"; then
-    echo "ok:   $what"
-  else
-    echo "FAIL: $what"
-    failures=$((failures + 1))
-  fi
-}
+. "$(dirname "$0")/end-to-end-checks.sh"
 # Waits up to $1 seconds for a visible window whose title is exactly $2;
 # prints its id.
 waitWindow() {

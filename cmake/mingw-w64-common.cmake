@@ -1,0 +1,17 @@
+# What both MinGW-w64 toolchain files share; they set PILVANE_MINGW_TRIPLE
+# and CMAKE_SYSTEM_PROCESSOR first. Debian's posix-thread compilers; the
+# programs are linked statically so they run without DLLs beside them.
+set(CMAKE_SYSTEM_NAME Windows)
+
+set(CMAKE_C_COMPILER ${PILVANE_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${PILVANE_MINGW_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${PILVANE_MINGW_TRIPLE}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${PILVANE_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+set(CMAKE_CROSSCOMPILING_EMULATOR wine)
