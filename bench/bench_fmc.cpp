@@ -105,7 +105,7 @@ std::vector<Row> MakeFiles(const fs::path& dir, const Settings& s)
                 const int kind = pick(3);
                 const char* code = kind == 0 ? "VOR" : kind == 1 ? "NDB" : "INT";
                 name = letters(pick(100) == 0 ? 2 : 3 + pick(3));
-                type = kind == 0 ? "V" : kind == 1 ? "N" : "W";
+                type.assign(1, kind == 0 ? 'V' : kind == 1 ? 'N' : 'W'); // not "=": GCC 12 -O3 warns falsely
                 std::snprintf(buf, sizeof buf, "%s %s %s %02d %05.2f %s %03d %05.2f\r\n", name.c_str(), code,
                               south ? "S" : "N", latDeg, latMin, west ? "W" : "E", lonDeg, lonMin);
             }
