@@ -11,16 +11,11 @@ namespace pilvane::forms::test {
 namespace {
 
 namespace fs = std::filesystem;
-using pilvane::test::BglAirport;
 using pilvane::test::BglContent;
-using pilvane::test::BglNdb;
-using pilvane::test::BglVor;
 using pilvane::test::BuildBgl;
 using pilvane::test::Content;
 using pilvane::test::Ndb;
 using pilvane::test::CountRows;
-using pilvane::test::PackLat;
-using pilvane::test::PackLon;
 
 class ScanCommand : public FormTest {
 protected:

@@ -10,17 +10,12 @@ namespace pilvane::ui::test {
 namespace {
 
 namespace fs = std::filesystem;
-using pilvane::test::BglAirport;
 using pilvane::test::BglContent;
-using pilvane::test::BglNdb;
-using pilvane::test::BglVor;
 using pilvane::test::BuildBgl;
 using pilvane::test::Content;
 using pilvane::test::Ndb;
 using pilvane::test::Vor;
 using pilvane::test::Airport;
-using pilvane::test::PackLat;
-using pilvane::test::PackLon;
 
 // What the progress window showed when a message box was up.
 struct Seen {

@@ -17,15 +17,10 @@ namespace pilvane::win32::test {
 namespace {
 
 namespace fs = std::filesystem;
-using pilvane::test::BglAirport;
 using pilvane::test::BglContent;
-using pilvane::test::BglNdb;
-using pilvane::test::BglVor;
 using pilvane::test::BuildBgl;
 using pilvane::test::Content;
 using pilvane::test::Ndb;
-using pilvane::test::PackLat;
-using pilvane::test::PackLon;
 using pilvane::test::TempDir;
 
 // What the windows showed when the closing message was up.
