@@ -4,7 +4,6 @@
 #include "FileFormat.h"
 #include "Jet.h"
 #include "Platform.h"
-#include "Text.h"
 
 #include <algorithm>
 #include <atomic>
@@ -21,21 +20,6 @@ std::atomic<int64_t> busyTimeoutMs{5000};
 
 constexpr std::string_view kOdbcPrefix = "odbc:";
 
-#ifdef PILVANE_JET_THROUGH_ODBC
-// Wide text (UTF-16 on Windows) as UTF-8.
-std::string WideToUtf8(std::wstring_view wide)
-{
-    std::string out;
-    for (size_t i = 0; i < wide.size(); ++i) {
-        auto c = static_cast<char32_t>(wide[i]);
-        if (sizeof(wchar_t) == 2 && c >= 0xD800 && c < 0xDC00 && i + 1 < wide.size())
-            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(wide[++i]) - 0xDC00);
-        AppendUtf8(out, c);
-    }
-    return out;
-}
-#endif
-
 std::unique_ptr<detail::Connection> openLocation(const std::filesystem::path& location,
                                                  std::shared_ptr<LockWaitBudget> budget)
 {
@@ -46,8 +30,11 @@ std::unique_ptr<detail::Connection> openLocation(const std::filesystem::path& lo
     const DatabaseFormat format = DetectDatabaseFormat(location);
     if (IsJetFormat(format)) {
 #ifdef PILVANE_JET_THROUGH_ODBC
-        const std::string connection =
-            "Driver={" + WideToUtf8(std::wstring(AccessDriverName())) + "};DBQ=" + PathToUtf8(location);
+        const std::wstring driver = AccessDriverName(); // ASCII
+        std::string connection = "Driver={";
+        for (const wchar_t c : driver)
+            connection += static_cast<char>(c);
+        connection += "};DBQ=" + PathToUtf8(location);
         return detail::OpenOdbc(connection, PathToUtf8(location), std::move(budget), location);
 #else
         throw DbError(DbErrorKind::NotADatabase, 0, JetNeedsWindowsText(location));

@@ -324,15 +324,16 @@ public:
     std::unique_ptr<StatementImpl> prepare(std::string_view sql) override
     {
         std::vector<ColumnClass> classes;
-        if (const auto target = ParseInsertTarget(sql))
+        if (const auto target = ParseInsertTarget(sql)) {
             classes = columnClasses(*target);
-        // Some drivers prepare without looking at the table: a missing table
-        // or column would then fail only at the first row.
-        const auto missing = std::find(classes.begin(), classes.end(), ColumnClass::Missing);
-        if (missing != classes.end())
-            throw DbError(DbErrorKind::Other, 0,
-                          "cannot prepare statement: the table has no column " +
-                              ParseInsertTarget(sql)->columns[static_cast<size_t>(missing - classes.begin())]);
+            // Some drivers prepare without looking at the table: a missing
+            // table or column would then fail only at the first row.
+            const auto missing = std::find(classes.begin(), classes.end(), ColumnClass::Missing);
+            if (missing != classes.end())
+                throw DbError(DbErrorKind::Other, 0,
+                              "cannot prepare statement: " + target->table + " has no column " +
+                                  target->columns[static_cast<size_t>(missing - classes.begin())]);
+        }
         SQLHSTMT stmt = allocate();
         std::u16string text = Utf8ToUtf16(sql);
         const SQLRETURN rc = SQLPrepareW(stmt, wide(text), static_cast<SQLINTEGER>(text.size()));
