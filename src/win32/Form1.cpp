@@ -192,10 +192,8 @@ LRESULT Form1::handle(UINT msg, WPARAM wParam, LPARAM lParam)
         }
         break;
     case WM_SETCURSOR:
-        if (BusyPointerShown()) {
-            SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+        if (KeepBusyPointer())
             return TRUE;
-        }
         break;
     case WM_ACTIVATE:
         if (LOWORD(wParam) == WA_INACTIVE) {

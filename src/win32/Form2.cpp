@@ -154,10 +154,8 @@ LRESULT Form2::handle(UINT msg, WPARAM wParam, LPARAM lParam)
         break;
     }
     case WM_SETCURSOR:
-        if (BusyPointerShown()) {
-            SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+        if (KeepBusyPointer())
             return TRUE;
-        }
         break;
     default:
         break;

@@ -53,8 +53,10 @@ std::wstring dialogFilter(const std::string& filter)
 
 } // namespace
 
-bool BusyPointerShown()
+bool KeepBusyPointer()
 {
+    if (busy)
+        SetCursor(LoadCursorW(nullptr, IDC_WAIT));
     return busy;
 }
 

@@ -23,8 +23,9 @@ public:
     virtual void runEnded() = 0;
 };
 
-// True while the busy pointer is on: the windows keep it over their controls.
-bool BusyPointerShown();
+// While the busy pointer is on, shows it again and returns true: the windows
+// keep it over their controls by answering WM_SETCURSOR with TRUE then.
+bool KeepBusyPointer();
 
 class Win32Conversation : public Conversation {
 public:
