@@ -14,4 +14,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# The Wine loader the tests run under: "wine" picks the 32-bit loader once
+# wine32 is installed, so the 64-bit build can name the 64-bit one.
+if(NOT PILVANE_WINE)
+  set(PILVANE_WINE wine)
+endif()
+set(CMAKE_CROSSCOMPILING_EMULATOR ${PILVANE_WINE})

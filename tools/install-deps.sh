@@ -4,7 +4,9 @@
 # ImageMagick), the font the windows are laid out for (Liberation Sans,
 # with the widths of Arial), and clang with its libFuzzer runtime for the
 # fuzz build, and mdbtools with its ODBC driver, which read the Jet files
-# the tests fetch (tools/fetch-jet-fixtures.sh). Safe to run again: it only
+# the tests fetch (tools/fetch-jet-fixtures.sh), and the 32-bit x86 Linux
+# cross compiler with qemu-user, which run the core tests as 32-bit code on
+# any kernel. Safe to run again: it only
 # asks apt for what is missing.
 set -euo pipefail
 
@@ -18,6 +20,7 @@ packages=(
   xvfb xauth x11-utils imagemagick xdotool openbox
   clang libclang-rt-dev
   mdbtools odbc-mdbtools
+  g++-i686-linux-gnu qemu-user dpkg-dev
 )
 
 . "$(dirname "$0")/apt-packages.sh"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test; then
 # builds the core and its tests again with AddressSanitizer and UBSan and
-# runs the core tests and the replay of the kept fuzz inputs there; last,
+# runs the core tests and the replay of the kept fuzz inputs there; builds
+# them once more as static 32-bit x86 programs and runs them under
+# qemu-i386, for the floating point of the 32-bit Windows programs; last,
 # when clang can link libFuzzer, fuzzes every input reader for a short,
 # bounded time (PILVANE_FUZZ_SECONDS, default 60) in a clang build; and at
 # the end cross-builds the Windows programs and runs their tests under Wine
@@ -25,6 +27,15 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -L core --timeout 600
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -L fuzz-replay --timeout 600
+
+# 32-bit x86, as the Windows programs users receive are: the same compiler
+# flags, checked here on any kernel.
+tools/build-sqlite-cross.sh build-i686/deps i686-linux-gnu
+cmake -S . -B build-i686 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/i686-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Release \
+  -DPILVANE_BUILD_GUI=OFF -DPILVANE_BUILD_BENCH=OFF -DPILVANE_WERROR=ON -DPILVANE_GTEST_SOURCE=/usr/src/googletest \
+  -DSQLite3_INCLUDE_DIR="$PWD/build-i686/deps/include" -DSQLite3_LIBRARY="$PWD/build-i686/deps/lib/libsqlite3.a"
+cmake --build build-i686 -j "$jobs"
+ctest --test-dir build-i686 --output-on-failure -j "$jobs" -L core --timeout 600
 
 if echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' |
   clang++ -x c++ -fsanitize=fuzzer -o /dev/null - >/dev/null 2>&1; then

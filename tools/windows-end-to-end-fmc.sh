@@ -4,7 +4,7 @@
 fmcdemo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../demo/fmc" && pwd)
 key='HKLM\Software\Microsoft\Microsoft Games\Flight Simulator\6.1'
 # A 32-bit simulator writes the 32-bit view of the registry.
-setpath() { wine reg add "$key" /v Path /t REG_SZ /d "$1" /f /reg:32 >/dev/null 2>&1; }
+setpath() { "${WINE:-wine}" reg add "$key" /v Path /t REG_SZ /d "$1" /f /reg:32 >/dev/null 2>&1; }
 fmcfolder() { # Windows folder under C:\, filled with the demo files
   local unix="$WINEPREFIX/drive_c/${1//\\//}"
   mkdir -p "$unix"
@@ -13,7 +13,7 @@ fmcfolder() { # Windows folder under C:\, filled with the demo files
 fmcimport() { run "$cli" import-fmc --yes --db "$win\\kvfdb.mdb"; }
 fmcrows=$(($(grep -c . "$fmcdemo/airdata.fmc") + $(grep -c . "$fmcdemo/navdata.fmc")))
 
-wine reg delete "$key" /f /reg:32 >/dev/null 2>&1 || true
+"${WINE:-wine}" reg delete "$key" /f /reg:32 >/dev/null 2>&1 || true
 out=$(fmcimport) && status=0 || status=$?
 check "no registry key: the lookup fails with status 1" test "$status" -eq 1
 check "no registry key: the lookup message" grep -q 'We attempted to locate your Flight Simulator folder' <<<"$out"

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # End-to-end runs of the Windows headless tool under Wine, with Windows
 # paths. Usage: tools/windows-end-to-end.sh BUILD_DIR (WINEPREFIX set).
+# PILVANE_PROGRAMS names another folder holding the programs (an unpacked
+# ZIP); WINE the loader to run them with (default: wine).
 set -euo pipefail
 build=$(realpath "${1:?usage: windows-end-to-end.sh BUILD_DIR}")
 : "${WINEPREFIX:?set WINEPREFIX to a throw-away Wine prefix}"
 
-cli="$build/app/pilvane-cli.exe"
-hostdb="$build/app/pilvane-hostdb.exe"
+programs=${PILVANE_PROGRAMS:-$build/app}
+cli="$programs/pilvane-cli.exe"
+hostdb="$programs/pilvane-hostdb.exe"
 gen="$build/tools/pilvane-make-scenery.exe"
 root="$WINEPREFIX/drive_c/pilvane-e2e"
 win='C:\pilvane-e2e'
@@ -15,7 +18,7 @@ mkdir -p "$root"
 
 . "$(dirname "$0")/end-to-end-checks.sh"
 rows() { sqlite3 "$root/kvfdb.mdb" "SELECT count(*) FROM WPS${1:+ WHERE $1}"; }
-run() { wine "$@" 2>&1 | tr -d '\r'; return "${PIPESTATUS[0]}"; }
+run() { "${WINE:-wine}" "$@" 2>&1 | tr -d '\r'; return "${PIPESTATUS[0]}"; }
 
 run "$hostdb" create "$win\\kvfdb.mdb" >/dev/null
 run "$gen" "$win\\scenery" --files 6 --records 300 --padding 20000 --duplicates 10 --seed 3 >/dev/null

@@ -6,6 +6,8 @@
 # Then start it in a folder without kvfdb.mdb: the start-up message, and
 # the program ends once it is answered.
 # Usage: tools/windows-gui-end-to-end.sh BUILD_DIR [SCREENSHOT_DIR]
+# PILVANE_PROGRAMS names another folder holding pilvane.exe (an unpacked
+# ZIP); WINE the loader to run it with (default: wine); WINEARCH is passed on.
 # With a screenshot folder, the main and the progress window are saved there
 # as windows-main-window.png and windows-progress-window.png.
 set -euo pipefail
@@ -28,14 +30,15 @@ if [ -z "${PILVANE_GUI_E2E_INNER:-}" ]; then
 fi
 
 openbox >/dev/null 2>&1 &
-wineboot --init >/dev/null 2>&1 || true
+wine=${WINE:-wine}
+"$wine" wineboot --init >/dev/null 2>&1 || true
 
 root="$WINEPREFIX/drive_c/Corvath 98"
 win='C:\Corvath 98'
 mkdir -p "$root"
-cp "$build/app/win32/pilvane.exe" "$root/"
-wine "$build/app/pilvane-hostdb.exe" create "$win\\kvfdb.mdb" >/dev/null
-wine "$build/tools/pilvane-make-scenery.exe" "$win\\scenery" \
+cp "${PILVANE_PROGRAMS:-$build/app/win32}/pilvane.exe" "$root/"
+"$wine" "$build/app/pilvane-hostdb.exe" create "$win\\kvfdb.mdb" >/dev/null
+"$wine" "$build/tools/pilvane-make-scenery.exe" "$win\\scenery" \
   --files 8 --records 400 --padding 20000 --duplicates 5 --seed 3 >/dev/null
 expect() { tr -d '\r' <"$root/scenery/corpus.txt" | awk -v k="$1" '$1 == k { print $2 }'; }
 
@@ -74,7 +77,7 @@ rows() { sqlite3 "$root/kvfdb.mdb" "SELECT count(*) FROM WPS WHERE Type = '$1'";
 
 cd "$root"
 started=$(date +%s%N)
-wine pilvane.exe >/dev/null 2>&1 &
+"$wine" pilvane.exe >/dev/null 2>&1 &
 app=$!
 main=$(waitWindow 60 "Pilvane 2.1") || main=
 check "the main window opens" test -n "$main"
@@ -115,7 +118,7 @@ check "every new airport is in the database" test "$(rows A)" -eq "$(expect airp
 mkdir -p "$root/elsewhere"
 cp "$build/app/win32/pilvane.exe" "$root/elsewhere/"
 cd "$root/elsewhere"
-wine pilvane.exe >/dev/null 2>&1 &
+"$wine" pilvane.exe >/dev/null 2>&1 &
 app=$!
 box=$(waitWindow 60 "Pilvane") || box=
 check "without kvfdb.mdb the start-up message comes up" test -n "$box"

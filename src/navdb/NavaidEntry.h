@@ -1,6 +1,13 @@
 #pragma once
 
+#include <cfloat>
 #include <string>
+
+// The coordinate conversions must give the same digits on every build.
+// x87 code (32-bit x86 without SSE2 math) keeps excess precision where the
+// optimiser likes, and was a second off, or wrote 179°59'60" west for 180°
+// east.
+static_assert(FLT_EVAL_METHOD == 0, "build 32-bit x86 with -msse2 -mfpmath=sse (cmake/i686-sse2.cmake)");
 
 namespace pilvane {
 

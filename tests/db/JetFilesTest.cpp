@@ -42,7 +42,12 @@ std::string Output(const std::string& command)
 
 std::string Quoted(const std::filesystem::path& path)
 {
-    return "'" + path.string() + "'";
+    // Appended, not concatenated: GCC 12 warns falsely (-Wrestrict) on the
+    // 32-bit build.
+    std::string quoted(1, '\'');
+    quoted += path.string();
+    quoted += '\'';
+    return quoted;
 }
 
 struct JetFile {

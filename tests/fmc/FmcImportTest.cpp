@@ -76,6 +76,32 @@ TEST(FmcRows, LinesBecomeRows)
     }
 }
 
+// Whole minutes are a hair off in binary: double arithmetic gives the digits
+// below on every build, and the one x87 code gave differed (0°0'60" for
+// 0°1'00", 2°19'00" for 2°18'60").
+TEST(FmcRows, CoordinatesAreTheSameDigitsOnEveryBuild)
+{
+    struct Case {
+        const char* line;
+        const char* lat;
+        const char* lon;
+    };
+    const Case cases[] = {
+        {"X 0 N 0 1.00 E 0 36.00 ", "000100", "0003600"},
+        {"X 0 N 2 19.00 E 1 40.00 ", "021860", "0013960"},
+        {"X 0 S 0 36 W 4 53 ", "003600", "0045260"},
+        {"X 0 N 89 59 E 179 59 ", "895900", "1795860"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        FmcEntry entry;
+        ASSERT_EQ(ParseFmcAirport(c.line, entry), FmcParse::Usable);
+        const WpsRow row = FmcAirportRow(entry);
+        EXPECT_EQ(row.Lat, c.lat);
+        EXPECT_EQ(row.Lon, c.lon);
+    }
+}
+
 class FmcImportTest : public ::testing::Test {
 protected:
     void SetUp() override

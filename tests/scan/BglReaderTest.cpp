@@ -1,4 +1,5 @@
 #include "BglReader.h"
+#include "WpsRow.h"
 #include "BglTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -275,6 +276,44 @@ TEST(BglReader, SectionBCoordinatesUseThirtyTwoBitsOverTwoFiftySix)
     EXPECT_EQ(entries[0].Latitude, BglToLat(raw));
     EXPECT_NEAR(entries[0].Latitude, -50.0f, 0.001f);
     EXPECT_EQ(entries[0].Longitude, BglToLon(static_cast<float>(4294967296.0 / 256.0)));
+}
+
+// The table's digits must not depend on the build: 32-bit x87 code once
+// compared the unrounded 180.000003 with 180 and wrote 179°59'60" west for
+// 180° east, and was a second off elsewhere.
+TEST(BglReader, RowsGiveTheSameDigitsOnEveryBuild)
+{
+    struct Case {
+        const char* what;
+        uint32_t lat, lon; // section B: 32-bit values, 256 to a unit
+        int ns;
+        const char* latText;
+        int we;
+        const char* lonText;
+    };
+    const Case cases[] = {
+        {"180 east, a hair above in double", 0, 8388608u * 256u, -1, "000000", 0, "1800000"},
+        {"180 east, a fraction above", 1000u * 256u, 8388608u * 256u + 100u, -1, "000105", 0, "1800000"},
+        {"just short of 180", 0, 8388607u * 256u, -1, "000000", 0, "1795960"},
+        {"90 north", 5000875u * 256u, 0, -1, "900000", 0, "0000000"},
+        {"50 south, west", 13998951u * 256u + 200u, 12582912u * 256u, 0, "495960", -1, "0900000"},
+    };
+    BglContent c;
+    for (const Case& k : cases)
+        c.airportsB.push_back({k.what, k.lat, k.lon});
+    TempDir dir;
+    const auto entries = ReadEntries(BuildBgl(c), dir);
+    ASSERT_EQ(entries.size(), std::size(cases));
+    const AirportExclusions none{ExcludeFilters{}};
+    for (size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const auto row = BuildWpsRow(entries[i], "g", none);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->NS, cases[i].ns);
+        EXPECT_EQ(row->Lat, cases[i].latText);
+        EXPECT_EQ(row->WE, cases[i].we);
+        EXPECT_EQ(row->Lon, cases[i].lonText);
+    }
 }
 
 } // namespace

@@ -42,7 +42,11 @@ inline CliRun RunCli(const std::string& args, const std::string& environment = "
         if (std::filesystem::exists(cli))
             break;
     }
+#ifdef PILVANE_TEST_EMULATOR
+    std::string command = environment + " " PILVANE_TEST_EMULATOR " " + Quoted(cli) + " " + args + " 2>&1";
+#else
     std::string command = environment + " " + Quoted(cli) + " " + args + " 2>&1";
+#endif
 #ifdef _WIN32
     // cmd /c drops the first and the last quote of its command line.
     command = "\"" + command + "\"";

@@ -1,18 +1,29 @@
 #!/usr/bin/env bash
-# Builds SQLite for Windows from Debian's own source package of sqlite3:
-# the amalgamation is made natively, then compiled with MinGW-w64 into a
-# static library. Usage: tools/build-sqlite-mingw.sh DEST [TRIPLE]
-# TRIPLE is the MinGW-w64 target, i686-w64-mingw32 (the default, 32-bit)
-# or x86_64-w64-mingw32. DEST is a cache: it is kept while it holds a
+# Builds SQLite for another target from Debian's own source package of
+# sqlite3: the amalgamation is made natively, then cross-compiled into a
+# static library. Usage: tools/build-sqlite-cross.sh DEST [TRIPLE]
+# TRIPLE is a MinGW-w64 target, i686-w64-mingw32 (the default, 32-bit) or
+# x86_64-w64-mingw32, or i686-linux-gnu (the 32-bit Linux build whose
+# tests run under qemu-i386). DEST is a cache: it is kept while it holds a
 # library for the same target, and rebuilt otherwise.
 set -euo pipefail
-usage="usage: build-sqlite-mingw.sh DEST [i686-w64-mingw32|x86_64-w64-mingw32]"
+usage="usage: build-sqlite-cross.sh DEST [i686-w64-mingw32|x86_64-w64-mingw32|i686-linux-gnu]"
 dest=$(realpath -m "${1:?$usage}")
 triple=${2:-i686-w64-mingw32}
 case "$triple" in
-  i686-w64-mingw32 | x86_64-w64-mingw32) ;;
+  i686-w64-mingw32 | x86_64-w64-mingw32) cc=$triple-gcc-posix ;;
+  i686-linux-gnu) cc=$triple-gcc ;;
   *) echo "$usage" >&2; exit 2 ;;
 esac
+# 32-bit x86 computes in SSE2 as the 64-bit builds do (see cmake/i686-sse2.cmake).
+cflags=(-O2)
+case "$triple" in
+  i686-*) cflags+=(-msse2 -mfpmath=sse) ;;
+esac
+# A static Linux program cannot dlopen anyway; Pilvane loads no extensions.
+if [ "$triple" = i686-linux-gnu ]; then
+  cflags+=(-DSQLITE_OMIT_LOAD_EXTENSION)
+fi
 if [ -f "$dest/lib/libsqlite3.a" ] && [ -f "$dest/include/sqlite3.h" ] &&
   [ "$(cat "$dest/target" 2>/dev/null)" = "$triple" ]; then
   exit 0
@@ -45,9 +56,9 @@ cd amalgamation
 "$srcdir/configure" --disable-tcl >configure.log 2>&1
 make sqlite3.c >make.log 2>&1
 
-"$triple-gcc-posix" -O2 -c sqlite3.c -o sqlite3.o \
+"$cc" "${cflags[@]}" -c sqlite3.c -o sqlite3.o \
   -DSQLITE_THREADSAFE=1 -DSQLITE_ENABLE_COLUMN_METADATA -DSQLITE_DEFAULT_FOREIGN_KEYS=0
 "$triple-ar" rcs "$dest/lib/libsqlite3.a" sqlite3.o
 cp sqlite3.h sqlite3ext.h "$dest/include/"
 echo "$triple" >"$dest/target"
-echo "SQLite for Windows ($triple): $dest/lib/libsqlite3.a"
+echo "SQLite for $triple: $dest/lib/libsqlite3.a"
