@@ -219,8 +219,12 @@ private:
         SQLLEN bytes = 0;
         p.indicator = 0;
         if (wanted.cType == SQL_C_WCHAR) {
-            if (rebind)
-                p.text.assign(std::max<size_t>(static_cast<size_t>(wanted.columnSize), text.size()) + 1, 0);
+            // Room for the column's size, within reason: a memo column may
+            // list a gigabyte. A longer text gets a new buffer, bound anew.
+            if (rebind) {
+                const auto room = static_cast<size_t>(std::min<uint64_t>(wanted.columnSize, 4096));
+                p.text.assign(std::max(room, text.size()) + 1, 0);
+            }
             std::copy(text.begin(), text.end(), p.text.begin());
             p.text[text.size()] = 0;
             data = p.text.data();

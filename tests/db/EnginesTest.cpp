@@ -327,33 +327,36 @@ TEST(OdbcEngine, ParametersAreRefilledRowAfterRow)
         GTEST_SKIP() << "the ODBC driver " << kOdbcDriver << " is not registered (odbcinst -q -d)";
     TempDir dir;
     const fs::path file = test::MakeHostDb(dir / "t.db", "CREATE TABLE T (ID INTEGER PRIMARY KEY, Label TEXT, "
-                                                         "Code VARCHAR(4), Amount INTEGER, Ratio DOUBLE)");
+                                                         "Code VARCHAR(4), Amount INTEGER, Ratio DOUBLE, "
+                                                         "Note VARCHAR(1000000000))");
     struct Row {
         std::string label, code;
         int64_t amount;
         double ratio;
+        std::string note; // a column listed as a gigabyte
     };
     const std::vector<Row> rows = {
-        {std::string(300, 'L'), "ABCD", 1, 0.5},
-        {"b", "AB", -5000000000, 2.0},
-        {"M\xC3\x9CNCHEN \xF0\x9F\x98\x80" + std::string(600, 'm'), "ABCDEFG", 3, -1.25},
-        {"", "", 2147483647, 0.0},
-        {"short", "X", -2147483648LL, 1e300},
+        {std::string(300, 'L'), "ABCD", 1, 0.5, "n"},
+        {"b", "AB", -5000000000, 2.0, std::string(5000, 'n')},
+        {"M\xC3\x9CNCHEN \xF0\x9F\x98\x80" + std::string(600, 'm'), "ABCDEFG", 3, -1.25, ""},
+        {"", "", 2147483647, 0.0, "short"},
+        {"short", "X", -2147483648LL, 1e300, std::string(4096, 'z')},
     };
     {
         Database db = Database::open(test::OdbcLocation(file));
-        Statement insert = db.prepare("INSERT INTO T (Label, Code, Amount, Ratio) VALUES (?, ?, ?, ?)");
+        Statement insert = db.prepare("INSERT INTO T (Label, Code, Amount, Ratio, Note) VALUES (?, ?, ?, ?, ?)");
         for (const Row& row : rows) {
             insert.bind(1, std::string_view(row.label));
             insert.bind(2, std::string_view(row.code));
             insert.bind(3, row.amount);
             insert.bind(4, row.ratio);
+            insert.bind(5, std::string_view(row.note));
             const auto refused = insert.tryExecute();
             EXPECT_FALSE(refused.has_value()) << refused->what();
         }
     }
     Database db = Database::open(file);
-    Statement read = db.prepare("SELECT Label, Code, Amount, typeof(Amount), Ratio FROM T ORDER BY ID");
+    Statement read = db.prepare("SELECT Label, Code, Amount, typeof(Amount), Ratio, Note FROM T ORDER BY ID");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label.substr(0, 10));
         ASSERT_TRUE(read.step());
@@ -362,6 +365,7 @@ TEST(OdbcEngine, ParametersAreRefilledRowAfterRow)
         EXPECT_EQ(read.columnInt(2), row.amount);
         EXPECT_EQ(read.columnText(3), "integer");
         EXPECT_DOUBLE_EQ(read.columnDouble(4), row.ratio);
+        EXPECT_EQ(read.columnText(5), row.note);
     }
     EXPECT_FALSE(read.step());
 }
