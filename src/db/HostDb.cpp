@@ -25,17 +25,13 @@ std::unique_ptr<detail::Connection> openLocation(const std::filesystem::path& lo
 {
     if (IsOdbcSource(location)) {
         const std::string text = PathToUtf8(location);
-        return detail::OpenOdbc(text.substr(kOdbcPrefix.size()), text, std::move(budget));
+        return detail::OpenOdbc(text.substr(kOdbcPrefix.size()), LocationForMessages(location), std::move(budget));
     }
     const DatabaseFormat format = DetectDatabaseFormat(location);
     if (IsJetFormat(format)) {
 #ifdef PILVANE_JET_THROUGH_ODBC
-        const std::wstring driver = AccessDriverName(); // ASCII
-        std::string connection = "Driver={";
-        for (const wchar_t c : driver)
-            connection += static_cast<char>(c);
-        connection += "};DBQ=" + PathToUtf8(location);
-        return detail::OpenOdbc(connection, PathToUtf8(location), std::move(budget), location);
+        return detail::OpenOdbc(JetConnectionString(AccessDriverName(), location), PathToUtf8(location),
+                                std::move(budget), location);
 #else
         throw DbError(DbErrorKind::NotADatabase, 0, JetNeedsWindowsText(location));
 #endif
@@ -96,6 +92,60 @@ bool IsOdbcSource(const std::filesystem::path& location)
                       [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b); });
 }
 
+std::string MaskConnectionPasswords(std::string_view connection)
+{
+    std::string out;
+    size_t at = 0;
+    while (at < connection.size()) {
+        const size_t equals = connection.find('=', at);
+        const size_t semicolon = connection.find(';', at);
+        if (equals == std::string_view::npos || (semicolon != std::string_view::npos && semicolon < equals)) {
+            // No attribute here: a stray part, kept as it stands.
+            const size_t end = semicolon == std::string_view::npos ? connection.size() : semicolon + 1;
+            out.append(connection.substr(at, end - at));
+            at = end;
+            continue;
+        }
+        std::string key(connection.substr(at, equals - at));
+        key.erase(0, key.find_first_not_of(' '));
+        key.erase(key.find_last_not_of(' ') + 1);
+        std::transform(key.begin(), key.end(), key.begin(),
+                       [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+        // The value runs to the next ';', or past a braced part in which
+        // "}}" stands for one brace.
+        size_t end = equals + 1;
+        while (end < connection.size() && connection[end] == ' ')
+            ++end;
+        if (end < connection.size() && connection[end] == '{') {
+            for (++end; end < connection.size(); ++end) {
+                if (connection[end] != '}')
+                    continue;
+                if (end + 1 < connection.size() && connection[end + 1] == '}')
+                    ++end;
+                else
+                    break;
+            }
+        }
+        end = connection.find(';', std::min(end, connection.size()));
+        if (end == std::string_view::npos)
+            end = connection.size();
+        out.append(connection.substr(at, equals + 1 - at));
+        out.append(key == "pwd" || key == "password" ? "***" : connection.substr(equals + 1, end - equals - 1));
+        if (end < connection.size())
+            out += ';';
+        at = end + 1;
+    }
+    return out;
+}
+
+std::string LocationForMessages(const std::filesystem::path& location)
+{
+    const std::string text = PathToUtf8(location);
+    if (!IsOdbcSource(location))
+        return text;
+    return text.substr(0, kOdbcPrefix.size()) + MaskConnectionPasswords(std::string_view(text).substr(kOdbcPrefix.size()));
+}
+
 std::string JetNeedsWindowsText(const std::filesystem::path& path)
 {
     return PathToUtf8(path) + " is a Microsoft Jet database; Jet files need the Windows programs (pilvane.exe, "
@@ -117,7 +167,7 @@ Database Database::open(const std::filesystem::path& path, std::shared_ptr<LockW
 Database Database::create(const std::filesystem::path& path)
 {
     if (IsOdbcSource(path))
-        throw DbError(DbErrorKind::Other, 0, "cannot create a database through ODBC: " + PathToUtf8(path));
+        throw DbError(DbErrorKind::Other, 0, "cannot create a database through ODBC: " + LocationForMessages(path));
     return Database(detail::OpenSqlite(path, true, nullptr));
 }
 

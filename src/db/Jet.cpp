@@ -43,6 +43,29 @@ std::wstring AttributeList(std::wstring pair)
 
 } // namespace
 
+std::string ConnectionStringValue(std::string_view value)
+{
+    const bool plain = value.find_first_of(";{}") == std::string_view::npos &&
+                       (value.empty() || (value.front() != ' ' && value.back() != ' '));
+    if (plain)
+        return std::string(value);
+    std::string out = "{";
+    for (const char c : value) {
+        out += c;
+        if (c == '}')
+            out += '}';
+    }
+    return out + "}";
+}
+
+std::string JetConnectionString(const std::wstring& driver, const std::filesystem::path& file)
+{
+    std::string connection = "Driver={";
+    for (const wchar_t c : driver) // the driver's name is ASCII
+        connection += static_cast<char>(c);
+    return connection + "};DBQ=" + ConnectionStringValue(PathToUtf8(file));
+}
+
 std::wstring AccessDriverName()
 {
     return AccessDriverName(static_cast<int>(sizeof(void*) * 8));

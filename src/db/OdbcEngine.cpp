@@ -96,12 +96,14 @@ struct Handles {
     }
 };
 
-// One bound parameter, kept alive until the statement has run.
+// One parameter. Its buffers are bound once and refilled for each run, so
+// they stay where they are (the statement holds it through a pointer) until
+// the statement is freed or the parameter bound anew.
 struct Parameter {
     Value value;
-    std::u16string text;
+    std::optional<ParameterBinding> bound;
+    std::vector<SQLWCHAR> text;
     SQLINTEGER integer = 0;
-    SQLBIGINT bigInteger = 0;
     double real = 0;
     unsigned char bit = 0;
     SQLLEN indicator = 0;
@@ -109,8 +111,8 @@ struct Parameter {
 
 class OdbcStatement final : public StatementImpl {
 public:
-    OdbcStatement(std::shared_ptr<Handles> handles, SQLHSTMT stmt, std::vector<ColumnClass> classes)
-        : handles_(std::move(handles)), stmt_(stmt), classes_(std::move(classes))
+    OdbcStatement(std::shared_ptr<Handles> handles, SQLHSTMT stmt, std::vector<std::optional<ColumnListing>> columns)
+        : handles_(std::move(handles)), stmt_(stmt), listings_(std::move(columns))
     {
     }
     ~OdbcStatement() override { SQLFreeHandle(SQL_HANDLE_STMT, stmt_); }
@@ -189,68 +191,78 @@ private:
     {
         if (index < 1)
             throw DbError(DbErrorKind::Other, 0, "cannot bind value: parameters count from 1");
-        if (parameters_.size() < static_cast<size_t>(index))
-            parameters_.resize(static_cast<size_t>(index));
-        parameters_[static_cast<size_t>(index) - 1].value = std::move(value);
+        while (parameters_.size() < static_cast<size_t>(index))
+            parameters_.push_back(std::make_unique<Parameter>());
+        parameters_[static_cast<size_t>(index) - 1]->value = std::move(value);
     }
 
-    std::optional<DbError> bindAll()
+    // Puts the parameter's value into its buffers; binds them only when
+    // they are not yet bound, or bound for another type or a shorter text.
+    std::optional<DbError> fill(size_t index)
     {
-        SQLFreeStmt(stmt_, SQL_RESET_PARAMS);
-        for (size_t i = 0; i < parameters_.size(); ++i) {
-            Parameter& p = parameters_[i];
-            const ColumnClass column = i < classes_.size() ? classes_[i] : ColumnClass::Unknown;
-            const Value value = ConvertForColumn(column, p.value);
-            SQLSMALLINT cType = SQL_C_WCHAR, sqlType = SQL_WVARCHAR;
-            SQLULEN size = 1;
-            SQLPOINTER data = nullptr;
-            SQLLEN bytes = 0;
-            p.indicator = 0;
-            if (const auto* text = std::get_if<std::string>(&value)) {
-                p.text = Utf8ToUtf16(*text);
-                size = std::max<SQLULEN>(p.text.size(), 1);
-                sqlType = p.text.size() > 255 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
-                data = wide(p.text);
-                bytes = static_cast<SQLLEN>(p.text.size() * sizeof(char16_t));
-                p.indicator = bytes;
-            } else if (const auto* integer = std::get_if<int64_t>(&value)) {
-                if (*integer >= INT32_MIN && *integer <= INT32_MAX) {
-                    p.integer = static_cast<SQLINTEGER>(*integer);
-                    cType = SQL_C_SLONG;
-                    sqlType = SQL_INTEGER;
-                    data = &p.integer;
-                } else {
-                    p.bigInteger = *integer;
-                    cType = SQL_C_SBIGINT;
-                    sqlType = SQL_BIGINT;
-                    data = &p.bigInteger;
-                }
-            } else if (const auto* real = std::get_if<double>(&value)) {
-                p.real = *real;
-                cType = SQL_C_DOUBLE;
-                sqlType = SQL_DOUBLE;
-                data = &p.real;
-            } else if (const auto* bit = std::get_if<bool>(&value)) {
-                p.bit = *bit ? 1 : 0;
-                cType = SQL_C_BIT;
-                sqlType = SQL_BIT;
-                data = &p.bit;
-            } else {
-                p.indicator = SQL_NULL_DATA;
-            }
-            const SQLRETURN rc = SQLBindParameter(stmt_, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, cType,
-                                                  sqlType, size, 0, data, bytes, &p.indicator);
-            if (!SQL_SUCCEEDED(rc))
-                return errorOf(SQL_HANDLE_STMT, stmt_, handles_->dialect, false, "cannot bind value");
+        Parameter& p = *parameters_[index];
+        const std::optional<ColumnListing> column = index < listings_.size() ? listings_[index] : std::nullopt;
+        const Value value = ConvertForColumn(column ? ColumnClassOf(column->sqlType) : ColumnClass::Unknown, p.value);
+        if (std::holds_alternative<std::monostate>(value) && p.bound) {
+            p.indicator = SQL_NULL_DATA; // whatever the buffer's type
+            return std::nullopt;
         }
+        const ParameterBinding wanted = BindingFor(column, value);
+        std::u16string text;
+        if (const auto* t = std::get_if<std::string>(&value))
+            text = Utf8ToUtf16(*t);
+        else if (const auto* i = std::get_if<int64_t>(&value); i && wanted.cType == SQL_C_WCHAR)
+            text = Utf8ToUtf16(std::to_string(*i));
+        const bool rebind = !p.bound || *p.bound != wanted ||
+                            (wanted.cType == SQL_C_WCHAR && text.size() + 1 > p.text.size());
+        SQLPOINTER data = nullptr;
+        SQLLEN bytes = 0;
+        p.indicator = 0;
+        if (wanted.cType == SQL_C_WCHAR) {
+            // Room for the column's size, within reason: a memo column may
+            // list a gigabyte. A longer text gets a new buffer, bound anew.
+            if (rebind) {
+                const auto room = static_cast<size_t>(std::min<uint64_t>(wanted.columnSize, 4096));
+                p.text.assign(std::max(room, text.size()) + 1, 0);
+            }
+            std::copy(text.begin(), text.end(), p.text.begin());
+            p.text[text.size()] = 0;
+            data = p.text.data();
+            bytes = static_cast<SQLLEN>(p.text.size() * sizeof(SQLWCHAR));
+            p.indicator = static_cast<SQLLEN>(text.size() * sizeof(SQLWCHAR));
+        } else if (wanted.cType == SQL_C_SLONG) {
+            p.integer = static_cast<SQLINTEGER>(std::get<int64_t>(value));
+            data = &p.integer;
+        } else if (wanted.cType == SQL_C_DOUBLE) {
+            const auto* whole = std::get_if<int64_t>(&value);
+            p.real = whole ? static_cast<double>(*whole) : std::get<double>(value);
+            data = &p.real;
+        } else {
+            p.bit = std::get<bool>(value) ? 1 : 0;
+            data = &p.bit;
+        }
+        if (std::holds_alternative<std::monostate>(value))
+            p.indicator = SQL_NULL_DATA;
+        if (!rebind)
+            return std::nullopt;
+        p.bound.reset();
+        const SQLRETURN rc = SQLBindParameter(
+            stmt_, static_cast<SQLUSMALLINT>(index + 1), SQL_PARAM_INPUT, static_cast<SQLSMALLINT>(wanted.cType),
+            static_cast<SQLSMALLINT>(wanted.sqlType), static_cast<SQLULEN>(wanted.columnSize),
+            static_cast<SQLSMALLINT>(wanted.decimalDigits), data, bytes, &p.indicator);
+        if (!SQL_SUCCEEDED(rc))
+            return errorOf(SQL_HANDLE_STMT, stmt_, handles_->dialect, false, "cannot bind value");
+        p.bound = wanted;
         return std::nullopt;
     }
 
     std::optional<DbError> execute()
     {
         SQLFreeStmt(stmt_, SQL_CLOSE);
-        if (auto error = bindAll())
-            return error;
+        for (size_t i = 0; i < parameters_.size(); ++i) {
+            if (auto error = fill(i))
+                return error;
+        }
         const SQLRETURN rc = SQLExecute(stmt_);
         if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA)
             return std::nullopt;
@@ -296,8 +308,8 @@ private:
 
     std::shared_ptr<Handles> handles_;
     SQLHSTMT stmt_;
-    std::vector<ColumnClass> classes_; // of each parameter's column, when known
-    std::vector<Parameter> parameters_;
+    std::vector<std::optional<ColumnListing>> listings_; // of each parameter's column, when known
+    std::vector<std::unique_ptr<Parameter>> parameters_;
     bool executed_ = false;
     SQLSMALLINT columns_ = 0;
     std::vector<std::optional<std::string>> row_;
@@ -323,17 +335,9 @@ public:
 
     std::unique_ptr<StatementImpl> prepare(std::string_view sql) override
     {
-        std::vector<ColumnClass> classes;
-        if (const auto target = ParseInsertTarget(sql)) {
-            classes = columnClasses(*target);
-            // Some drivers prepare without looking at the table: a missing
-            // table or column would then fail only at the first row.
-            const auto missing = std::find(classes.begin(), classes.end(), ColumnClass::Missing);
-            if (missing != classes.end())
-                throw DbError(DbErrorKind::Other, 0,
-                              "cannot prepare statement: " + target->table + " has no column " +
-                                  target->columns[static_cast<size_t>(missing - classes.begin())]);
-        }
+        std::vector<std::optional<ColumnListing>> columns;
+        if (const auto target = ParseInsertTarget(sql))
+            columns = columnListings(*target);
         SQLHSTMT stmt = allocate();
         std::u16string text = Utf8ToUtf16(sql);
         const SQLRETURN rc = SQLPrepareW(stmt, wide(text), static_cast<SQLINTEGER>(text.size()));
@@ -342,7 +346,7 @@ public:
             SQLFreeHandle(SQL_HANDLE_STMT, stmt);
             throw error;
         }
-        return std::make_unique<OdbcStatement>(handles_, stmt, std::move(classes));
+        return std::make_unique<OdbcStatement>(handles_, stmt, std::move(columns));
     }
 
     bool inTransaction() const noexcept override { return inTransaction_; }
@@ -489,10 +493,12 @@ private:
             throw errorOf(SQL_HANDLE_DBC, handles_->dbc, handles_->dialect, false, "cannot switch autocommit");
     }
 
-    // The SQL type of each named column, read once per prepared insert.
-    std::vector<ColumnClass> columnClasses(const InsertTarget& target)
+    // How the driver lists each named column, read once per prepared insert.
+    // Some drivers prepare without looking at the table: a missing table or
+    // column would then fail only at the first row, so both are refused here.
+    std::vector<std::optional<ColumnListing>> columnListings(const InsertTarget& target)
     {
-        std::map<std::string, int> types;
+        std::map<std::string, ColumnListing> listed;
         auto lower = [](std::string text) {
             std::transform(text.begin(), text.end(), text.begin(),
                            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -500,33 +506,45 @@ private:
         };
         SQLHSTMT stmt = allocate();
         std::u16string table = Utf8ToUtf16(target.table);
-        // Listed: the driver answered, so a column it did not name is missing.
-        const bool listed = SQL_SUCCEEDED(SQLColumnsW(stmt, nullptr, 0, nullptr, 0, wide(table),
-                                                      static_cast<SQLSMALLINT>(table.size()), nullptr, 0));
-        if (listed) {
+        // Answered: the driver listed the table, so a column it did not name is missing.
+        const bool answered = SQL_SUCCEEDED(SQLColumnsW(stmt, nullptr, 0, nullptr, 0, wide(table),
+                                                        static_cast<SQLSMALLINT>(table.size()), nullptr, 0));
+        if (answered) {
+            // Read in column order: some drivers allow no other.
             while (SQL_SUCCEEDED(SQLFetch(stmt))) {
                 std::u16string name(256, u'\0');
-                SQLLEN nameLength = 0;
-                SQLSMALLINT type = 0;
-                SQLLEN typeLength = 0;
+                SQLLEN nameLength = 0, typeLength = 0, sizeLength = 0, digitsLength = 0;
+                SQLSMALLINT type = 0, digits = 0;
+                SQLINTEGER size = 0;
                 if (!SQL_SUCCEEDED(SQLGetData(stmt, 4, SQL_C_WCHAR, name.data(),
                                               static_cast<SQLLEN>(name.size() * sizeof(char16_t)), &nameLength)) ||
                     !SQL_SUCCEEDED(SQLGetData(stmt, 5, SQL_C_SSHORT, &type, 0, &typeLength)) || nameLength < 0)
                     continue;
+                if (!SQL_SUCCEEDED(SQLGetData(stmt, 7, SQL_C_SLONG, &size, 0, &sizeLength)) ||
+                    sizeLength == SQL_NULL_DATA)
+                    size = 0;
+                if (!SQL_SUCCEEDED(SQLGetData(stmt, 9, SQL_C_SSHORT, &digits, 0, &digitsLength)) ||
+                    digitsLength == SQL_NULL_DATA)
+                    digits = 0;
                 name.resize(std::min<size_t>(static_cast<size_t>(nameLength) / 2, name.size() - 1));
-                types[lower(Utf16ToUtf8(name))] = type;
+                listed[lower(Utf16ToUtf8(name))] = ColumnListing{type, size, digits};
             }
         }
         SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-        std::vector<ColumnClass> classes;
+        if (answered && listed.empty())
+            throw DbError(DbErrorKind::Other, 0, "cannot prepare statement: there is no table " + target.table);
+        std::vector<std::optional<ColumnListing>> columns;
         for (const std::string& column : target.columns) {
-            const auto found = types.find(lower(column));
-            if (found != types.end())
-                classes.push_back(ColumnClassOf(found->second));
+            const auto found = listed.find(lower(column));
+            if (found != listed.end())
+                columns.push_back(found->second);
+            else if (answered)
+                throw DbError(DbErrorKind::Other, 0,
+                              "cannot prepare statement: " + target.table + " has no column " + column);
             else
-                classes.push_back(listed ? ColumnClass::Missing : ColumnClass::Unknown);
+                columns.push_back(std::nullopt);
         }
-        return classes;
+        return columns;
     }
 
     std::shared_ptr<Handles> handles_;

@@ -29,8 +29,13 @@ std::optional<Value> parseNumber(std::string_view text)
 {
     const char* begin = text.data();
     const char* end = begin + text.size();
-    if (begin != end && *begin == '+')
+    // One plus sign may stand before the digits, as SQLite reads numbers;
+    // from_chars takes the minus itself, so "+-5" must stay text.
+    if (begin != end && *begin == '+') {
         ++begin;
+        if (begin != end && (*begin == '-' || *begin == '+'))
+            return std::nullopt;
+    }
     int64_t whole = 0;
     auto [wholeEnd, wholeError] = std::from_chars(begin, end, whole);
     if (wholeError == std::errc() && wholeEnd == end && begin != end)
@@ -131,22 +136,34 @@ Dialect DialectOf(std::string_view dbmsName)
     return Dialect::Other;
 }
 
+bool SaysUniqueKeyViolated(std::string_view text)
+{
+    // SQLite: "UNIQUE constraint failed: ..." (both unique indexes and primary
+    // keys), older versions "PRIMARY KEY must be unique" and "column ... is
+    // not unique"; Jet: "... would create duplicate values in the index,
+    // primary key, or relationship."
+    return contains(text, "unique constraint failed") || contains(text, "primary key must be unique") ||
+           contains(text, " is not unique") || contains(text, " are not unique") ||
+           contains(text, "duplicate values in the index");
+}
+
 DbErrorKind ClassifyError(const Diagnostic& d, Dialect dialect, bool connecting)
 {
     const std::string& state = d.sqlState;
-    if (state == "23000")
+    // Class 23 is an integrity constraint violation.
+    if (state.starts_with("23"))
         return DbErrorKind::DuplicateKey;
     if (state == "HYT00" || state == "HYT01" || state == "40001" || state == "S1T00")
         return DbErrorKind::Busy;
     const bool general = state == "HY000" || state == "S1000";
+    // A general error is a duplicate only where its text says a unique key
+    // refused the row: every SQLite constraint, and a trigger's RAISE, comes
+    // as native 19, and Jet's own code for a duplicate is not documented.
+    if (general && SaysUniqueKeyViolated(d.text))
+        return DbErrorKind::DuplicateKey;
     // The SQLite driver passes SQLite's own result code as the native code.
-    if (general && (dialect == Dialect::Sqlite || d.native == 19)) {
+    if (general && dialect == Dialect::Sqlite) {
         switch (d.native) {
-        case 19:
-            // Every constraint refuses with 19; only a unique one is a duplicate.
-            if (contains(d.text, "unique") || contains(d.text, "primary key") || !contains(d.text, "constraint"))
-                return DbErrorKind::DuplicateKey;
-            return DbErrorKind::Other;
         case 5:
         case 6: return DbErrorKind::Busy;
         case 13: return DbErrorKind::Full;
@@ -232,6 +249,65 @@ Value ConvertForColumn(ColumnClass column, const Value& value)
     case ColumnClass::Missing: break;
     }
     return value;
+}
+
+ParameterBinding BindingFor(const std::optional<ColumnListing>& column, const Value& value)
+{
+    ParameterBinding binding;
+    uint64_t textLength = 0; // of a value that goes as wide text
+    bool text = false;
+    if (const auto* t = std::get_if<std::string>(&value)) {
+        text = true;
+        textLength = Utf8ToUtf16(*t).size();
+    } else if (const auto* i = std::get_if<int64_t>(&value)) {
+        if (*i >= INT32_MIN && *i <= INT32_MAX) {
+            binding.cType = SQL_C_SLONG;
+            binding.sqlType = SQL_INTEGER;
+            binding.columnSize = 10;
+        } else {
+            text = true;
+            const std::string digits = std::to_string(*i);
+            textLength = digits.size();
+            binding.sqlType = SQL_NUMERIC;
+            binding.columnSize = digits.size() - (*i < 0 ? 1 : 0);
+        }
+    } else if (std::holds_alternative<double>(value)) {
+        binding.cType = SQL_C_DOUBLE;
+        binding.sqlType = SQL_DOUBLE;
+        binding.columnSize = 15;
+    } else if (std::holds_alternative<bool>(value)) {
+        binding.cType = SQL_C_BIT;
+        binding.sqlType = SQL_BIT;
+        binding.columnSize = 1;
+    } else {
+        text = true; // a NULL: any C type will do
+    }
+    if (text) {
+        binding.cType = SQL_C_WCHAR;
+        if (binding.sqlType == 0)
+            binding.sqlType = textLength > kUnsizedTextRoom ? SQL_LONGVARCHAR : SQL_VARCHAR;
+    }
+    if (column) {
+        // A column of doubles takes whole numbers as doubles too (exact up to
+        // 2^53), so that rows with and without a fraction share one binding.
+        const bool approximate =
+            column->sqlType == SQL_DOUBLE || column->sqlType == SQL_FLOAT || column->sqlType == SQL_REAL;
+        if (const auto* i = std::get_if<int64_t>(&value);
+            i && approximate && *i >= -(int64_t{1} << 53) && *i <= (int64_t{1} << 53)) {
+            text = false;
+            binding.cType = SQL_C_DOUBLE;
+        }
+        binding.sqlType = column->sqlType;
+        binding.decimalDigits = column->decimalDigits;
+        binding.columnSize = static_cast<uint64_t>(std::max<int64_t>(column->size, 0));
+    }
+    const bool textColumn = ColumnClassOf(binding.sqlType) == ColumnClass::Text;
+    if (textColumn && text && (!column || column->size <= 0))
+        binding.columnSize = std::max(textLength, kUnsizedTextRoom);
+    else if (textColumn && text)
+        binding.columnSize = std::max(binding.columnSize, textLength);
+    binding.columnSize = std::max<uint64_t>(binding.columnSize, 1);
+    return binding;
 }
 
 std::optional<InsertTarget> ParseInsertTarget(std::string_view sql)

@@ -31,7 +31,11 @@ struct Diagnostic {
 enum class Dialect { Sqlite, Jet, Other };
 Dialect DialectOf(std::string_view dbmsName);
 
-// connecting: the diagnostic came from opening the connection.
+// Whether a driver's text says a unique index or primary key refused a row.
+bool SaysUniqueKeyViolated(std::string_view text);
+
+// connecting: the diagnostic came from opening the connection. A duplicate
+// is an SQLSTATE of class 23, or a general error whose text says so.
 DbErrorKind ClassifyError(const Diagnostic& diagnostic, Dialect dialect, bool connecting);
 
 // The delete that keeps the intersections, comparing Type byte for byte.
@@ -48,6 +52,38 @@ using Value = std::variant<std::monostate, std::string, int64_t, double, bool>;
 // nonzero number, a text column a number's decimal text, a number column a
 // text that spells a number as that number. Anything else stays as it is.
 Value ConvertForColumn(ColumnClass column, const Value& value);
+
+// A column as SQLColumns lists it: DATA_TYPE, COLUMN_SIZE (characters of a
+// text, digits of a number; 0 where the driver gives none) and DECIMAL_DIGITS.
+struct ColumnListing {
+    int sqlType = 0;
+    int64_t size = 0;
+    int decimalDigits = 0;
+    bool operator==(const ColumnListing&) const = default;
+};
+
+// What SQLBindParameter is told of one parameter: the C type of the buffer
+// and the SQL type, column size and decimal digits of the parameter.
+struct ParameterBinding {
+    int cType = 0;
+    int sqlType = 0;
+    uint64_t columnSize = 1;
+    int decimalDigits = 0;
+    bool operator==(const ParameterBinding&) const = default;
+};
+
+// A text whose column gives no size is bound with at least this size, so
+// that a run of short texts keeps one binding.
+inline constexpr uint64_t kUnsizedTextRoom = 255;
+
+// How a value (as ConvertForColumn made it) is bound for its column: the
+// SQL type, size and digits the listing gives, never a size of 0, and a
+// text longer than its column bound at its own length, so that the driver
+// refuses it rather than this side cutting it. Text goes as wide
+// characters, integers beyond 32 bits as their digits (some drivers know no
+// BIGINT). column: none where the parameter is no listed column; the value
+// alone then picks a type every driver knows.
+ParameterBinding BindingFor(const std::optional<ColumnListing>& column, const Value& value);
 
 // "INSERT INTO table (a, [b], "c") VALUES (...)": the table and the
 // columns, without brackets or quotes; nothing for any other statement.

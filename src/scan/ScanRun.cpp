@@ -28,7 +28,7 @@ std::string databaseReason(const DbError& e)
 
 std::string openFailureText(const std::filesystem::path& path, const DbError& e)
 {
-    return "Could not open the Corvath database " + ShortenForMessage(PathToUtf8(path)) + ". " + databaseReason(e) +
+    return "Could not open the Corvath database " + ShortenForMessage(LocationForMessages(path)) + ". " + databaseReason(e) +
            " Scan will be aborted.";
 }
 
@@ -41,7 +41,7 @@ std::optional<std::string> writeFailureText(const std::filesystem::path& path, c
         db = &*lost->cause();
     if (!db || !(db->kind() == DbErrorKind::Busy || db->kind() == DbErrorKind::Full))
         return std::nullopt;
-    return "Could not write to the Corvath database " + ShortenForMessage(PathToUtf8(path)) + ". " +
+    return "Could not write to the Corvath database " + ShortenForMessage(LocationForMessages(path)) + ". " +
            databaseReason(*db) + " Scan will be aborted.";
 }
 

@@ -68,6 +68,22 @@ TEST_F(CliTest, OdbcSourceIsScannedAndClearedWithoutBackupOrCompaction)
     EXPECT_FALSE(std::filesystem::exists(dir / "kvfdb.bak"));
 }
 
+// A password in a connection string never reaches the terminal.
+TEST_F(CliTest, MessagesAboutAnOdbcSourceMaskItsPassword)
+{
+    if (!test::OdbcDriverRegistered(test::kOdbcDriver))
+        GTEST_SKIP() << "the ODBC driver " << test::kOdbcDriver << " is not registered (odbcinst -q -d)";
+    const std::string missing = PathToUtf8(test::OdbcLocation(dir / "none.mdb"));
+    const CliRun r = RunCli("scan --db " + Quoted(PathFromUtf8(missing + ";PWD={se;cr}}et};uid=pilot")) + " " +
+                            Quoted(dir / "a.bgl"));
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("Could not open the Corvath database " + missing + ";PWD=***;uid=pilot."),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("se;cr"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("et}"), std::string::npos) << r.out;
+}
+
 TEST_F(CliTest, FailuresGiveAMessageAndANonZeroStatus)
 {
     struct Case {

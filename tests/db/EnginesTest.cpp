@@ -123,6 +123,72 @@ TEST_P(Engines, InsertTellsAddedFromDuplicateFromOtherRefusals)
     EXPECT_FALSE(read.step());
 }
 
+// Only a refusal of the unique index or the primary key is a duplicate; every
+// other refusal is a row the table did not take, whatever words it uses.
+TEST_P(Engines, OnlyAUniqueKeyRefusalIsADuplicate)
+{
+    static constexpr const char* kColumns = "Name TEXT, \"Group\" TEXT, Type TEXT, NS INTEGER, WE INTEGER, "
+                                            "Lat TEXT, Lon TEXT, Frequency NUMERIC";
+    const std::string plain = std::string("CREATE TABLE WPS (ID INTEGER PRIMARY KEY, ") + kColumns + ");";
+    struct Case {
+        const char* what;
+        std::string schema;
+        WpsInsertResult first, again;
+    };
+    const Case cases[] = {
+        {"unique index", plain + "CREATE UNIQUE INDEX WPS_Key ON WPS(Name, Type, Lat, Lon);", WpsInsertResult::Added,
+         WpsInsertResult::Duplicate},
+        {"primary key", std::string("CREATE TABLE WPS (") + kColumns + ", PRIMARY KEY (Name, Type, Lat, Lon));",
+         WpsInsertResult::Added, WpsInsertResult::Duplicate},
+        {"check constraint", std::string("CREATE TABLE WPS (") + kColumns + ", CHECK (Type <> 'A'));",
+         WpsInsertResult::Failed, WpsInsertResult::Failed},
+        {"trigger refusal without the word constraint",
+         plain + "CREATE TRIGGER NoA BEFORE INSERT ON WPS WHEN NEW.Type = 'A' BEGIN "
+                 "SELECT RAISE(ABORT, 'no A please'); END;",
+         WpsInsertResult::Failed, WpsInsertResult::Failed},
+        {"trigger refusal naming a constraint",
+         plain + "CREATE TRIGGER NoA BEFORE INSERT ON WPS WHEN NEW.Type = 'A' BEGIN "
+                 "SELECT RAISE(ABORT, 'constraint: no A please'); END;",
+         WpsInsertResult::Failed, WpsInsertResult::Failed},
+        {"not null", std::string("CREATE TABLE WPS (") + kColumns + ", Remark TEXT NOT NULL);",
+         WpsInsertResult::Failed, WpsInsertResult::Failed},
+    };
+    const WpsRow airport{"EFHK", "C:\\FS98\\SCENERY", "A", -1, 0, "601903", "0245748", 0.0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(file);
+        test::MakeHostDb(file, c.schema.c_str());
+        {
+            Database db = Database::open(location(file));
+            WpsInserter inserter(db);
+            const WpsInsertOutcome first = inserter.insert(airport);
+            EXPECT_EQ(first.result, c.first) << (first.error ? first.error->what() : "");
+            const WpsInsertOutcome again = inserter.insert(airport);
+            EXPECT_EQ(again.result, c.again) << (again.error ? again.error->what() : "");
+            EXPECT_EQ(again.error.has_value(), c.again == WpsInsertResult::Failed) << "a refused row keeps its reason";
+        }
+        EXPECT_EQ(test::CountRows(file), c.first == WpsInsertResult::Added ? 1 : 0);
+    }
+}
+
+// A database without the table says so, not that a column is missing.
+TEST_P(Engines, PreparingAnInsertIntoAMissingTableNamesTheTable)
+{
+    test::MakeHostDb(file, "CREATE TABLE Other (Name TEXT);");
+    Database db = Database::open(location(file));
+    try {
+        WpsInserter inserter(db);
+        FAIL() << "prepared an insert into a missing table";
+    } catch (const DbError& e) {
+        const std::string what = e.what();
+        EXPECT_EQ(what.find("has no column"), std::string::npos) << what;
+        if (GetParam() == "sqlite")
+            EXPECT_EQ(what, "cannot prepare statement: no such table: WPS");
+        else
+            EXPECT_EQ(what, "cannot prepare statement: there is no table WPS");
+    }
+}
+
 TEST_P(Engines, TransactionRollsBackUnlessCommitted)
 {
     makeDb();
@@ -250,6 +316,58 @@ TEST(OdbcEngine, ValuesFollowTheirColumnsType)
         for (int col = 0; col < 7; ++col)
             EXPECT_EQ(read.columnText(col), row[static_cast<size_t>(col)]) << "column " << col;
     }
+}
+
+// The buffers are bound once and refilled for each row: a shorter text after
+// a longer one, a text beyond the buffer, a type that changes between rows
+// and a column size the text exceeds must each arrive exactly.
+TEST(OdbcEngine, ParametersAreRefilledRowAfterRow)
+{
+    if (!OdbcDriverRegistered(kOdbcDriver))
+        GTEST_SKIP() << "the ODBC driver " << kOdbcDriver << " is not registered (odbcinst -q -d)";
+    TempDir dir;
+    const fs::path file = test::MakeHostDb(dir / "t.db", "CREATE TABLE T (ID INTEGER PRIMARY KEY, Label TEXT, "
+                                                         "Code VARCHAR(4), Amount INTEGER, Ratio DOUBLE, "
+                                                         "Note VARCHAR(1000000000))");
+    struct Row {
+        std::string label, code;
+        int64_t amount;
+        double ratio;
+        std::string note; // a column listed as a gigabyte
+    };
+    const std::vector<Row> rows = {
+        {std::string(300, 'L'), "ABCD", 1, 0.5, "n"},
+        {"b", "AB", -5000000000, 2.0, std::string(5000, 'n')},
+        {"M\xC3\x9CNCHEN \xF0\x9F\x98\x80" + std::string(600, 'm'), "ABCDEFG", 3, -1.25, ""},
+        {"", "", 2147483647, 0.0, "short"},
+        {"short", "X", -2147483648LL, 1e300, std::string(4096, 'z')},
+    };
+    {
+        Database db = Database::open(test::OdbcLocation(file));
+        Statement insert = db.prepare("INSERT INTO T (Label, Code, Amount, Ratio, Note) VALUES (?, ?, ?, ?, ?)");
+        for (const Row& row : rows) {
+            insert.bind(1, std::string_view(row.label));
+            insert.bind(2, std::string_view(row.code));
+            insert.bind(3, row.amount);
+            insert.bind(4, row.ratio);
+            insert.bind(5, std::string_view(row.note));
+            const auto refused = insert.tryExecute();
+            EXPECT_FALSE(refused.has_value()) << refused->what();
+        }
+    }
+    Database db = Database::open(file);
+    Statement read = db.prepare("SELECT Label, Code, Amount, typeof(Amount), Ratio, Note FROM T ORDER BY ID");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label.substr(0, 10));
+        ASSERT_TRUE(read.step());
+        EXPECT_EQ(read.columnText(0), row.label);
+        EXPECT_EQ(read.columnText(1), row.code);
+        EXPECT_EQ(read.columnInt(2), row.amount);
+        EXPECT_EQ(read.columnText(3), "integer");
+        EXPECT_DOUBLE_EQ(read.columnDouble(4), row.ratio);
+        EXPECT_EQ(read.columnText(5), row.note);
+    }
+    EXPECT_FALSE(read.step());
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, Engines, ::testing::Values("sqlite", "odbc"),

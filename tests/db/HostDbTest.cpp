@@ -1,4 +1,5 @@
 #include "HostDb.h"
+#include "Platform.h"
 #include "ShortBusyTimeout.h"
 #include "TestSupport.h"
 #include "WpsInserter.h"
@@ -154,6 +155,41 @@ TEST(HostDb, FailuresAreDescribedByTheirCause)
 
 // The one insert of WPS tells an added row from a duplicate key and from
 // any other refusal, and goes on after each.
+// A connection string reaches messages without its password.
+TEST(HostDb, MessagesShowConnectionStringsWithPasswordsMasked)
+{
+    struct Case {
+        const char* given;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Driver=SQLite3;Database=/tmp/a.db", "Driver=SQLite3;Database=/tmp/a.db"},
+        {"DSN=corvath;UID=pilot;PWD=secret", "DSN=corvath;UID=pilot;PWD=***"},
+        {"DSN=corvath;pwd=secret;UID=pilot", "DSN=corvath;pwd=***;UID=pilot"},
+        {"DSN=corvath;Password=secret;", "DSN=corvath;Password=***;"},
+        {"DSN=corvath; PassWord =secret", "DSN=corvath; PassWord =***"},
+        {"DSN=corvath;PWD={se;cr}}et};UID=pilot", "DSN=corvath;PWD=***;UID=pilot"},
+        {"PWD={a}}};DBQ=C:\\x.mdb", "PWD=***;DBQ=C:\\x.mdb"},
+        {"DSN=corvath;PWD=", "DSN=corvath;PWD=***"},
+        {"Driver={Microsoft Access Driver (*.mdb)};DBQ={C:\\a;b\\kvfdb.mdb};PWD=x",
+         "Driver={Microsoft Access Driver (*.mdb)};DBQ={C:\\a;b\\kvfdb.mdb};PWD=***"},
+        {"DSN=corvath;Description=no PWD=here", "DSN=corvath;Description=no PWD=here"},
+        {"DSN=corvath;;stray;PWD=x", "DSN=corvath;;stray;PWD=***"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        EXPECT_EQ(MaskConnectionPasswords(c.given), c.shown);
+        EXPECT_EQ(LocationForMessages(PathFromUtf8(std::string("ODBC:") + c.given)), std::string("ODBC:") + c.shown);
+    }
+    EXPECT_EQ(LocationForMessages(PathFromUtf8("/tmp/PWD=x/kvfdb.mdb")), "/tmp/PWD=x/kvfdb.mdb") << "a file stays whole";
+    try {
+        Database::create(PathFromUtf8("odbc:DSN=corvath;PWD=secret"));
+        ADD_FAILURE() << "created a database through ODBC";
+    } catch (const DbError& e) {
+        EXPECT_EQ(std::string(e.what()), "cannot create a database through ODBC: odbc:DSN=corvath;PWD=***");
+    }
+}
+
 TEST(WpsInserter, AddsRefusesDuplicatesAndReportsOtherRefusals)
 {
     TempDir dir;

@@ -38,6 +38,9 @@ TEST(JetTest, AttributeStringsQuotePathsWithBlanksAndEndInTwoNuls)
          L"REPAIR_DB=\"C:\\Program Files\\Corvath 98\\kvfdb.mdb\"\0\0"s},
         {"D:\\kvfdb.mdb", "D:\\work dir\\kvfnew.mdb",
          L"COMPACT_DB=D:\\kvfdb.mdb \"D:\\work dir\\kvfnew.mdb\" General\0\0"s, L"REPAIR_DB=D:\\kvfdb.mdb\0\0"s},
+        {"C:\\a;b {c}\\kvfdb.mdb", "C:\\a;b\\kvfnew.mdb",
+         L"COMPACT_DB=\"C:\\a;b {c}\\kvfdb.mdb\" C:\\a;b\\kvfnew.mdb General\0\0"s,
+         L"REPAIR_DB=\"C:\\a;b {c}\\kvfdb.mdb\"\0\0"s},
         {"C:\\Flüge\\kvfdb.mdb", "C:\\Flüge\\kvfnew.mdb",
          L"COMPACT_DB=C:\\Flüge\\kvfdb.mdb C:\\Flüge\\kvfnew.mdb General\0\0"s, L"REPAIR_DB=C:\\Flüge\\kvfdb.mdb\0\0"s},
     };
@@ -46,6 +49,32 @@ TEST(JetTest, AttributeStringsQuotePathsWithBlanksAndEndInTwoNuls)
         EXPECT_EQ(CompactDbAttributes(PathFromUtf8(c.source), PathFromUtf8(c.destination)), c.compact);
         EXPECT_EQ(RepairDbAttributes(PathFromUtf8(c.source)), c.repair);
     }
+}
+
+// The Access driver reads DBQ up to the next ';' unless the value is braced.
+TEST(JetTest, ConnectionStringBracesPathsTheGrammarWouldCut)
+{
+    struct Case {
+        const char* path; // UTF-8
+        const char* connection;
+    };
+    const Case cases[] = {
+        {"C:\\Corvath\\kvfdb.mdb", "Driver={D};DBQ=C:\\Corvath\\kvfdb.mdb"},
+        {"C:\\Program Files\\Corvath 98\\kvfdb.mdb", "Driver={D};DBQ=C:\\Program Files\\Corvath 98\\kvfdb.mdb"},
+        {"C:\\a;b\\kvfdb.mdb", "Driver={D};DBQ={C:\\a;b\\kvfdb.mdb}"},
+        {"C:\\{x}\\kvfdb.mdb", "Driver={D};DBQ={C:\\{x}}\\kvfdb.mdb}"},
+        {"C:\\a}b\\kvfdb.mdb", "Driver={D};DBQ={C:\\a}}b\\kvfdb.mdb}"},
+        {"C:\\a{b\\kvfdb.mdb", "Driver={D};DBQ={C:\\a{b\\kvfdb.mdb}"},
+        {" C:\\kvfdb.mdb", "Driver={D};DBQ={ C:\\kvfdb.mdb}"},
+        {"C:\\kvfdb.mdb ", "Driver={D};DBQ={C:\\kvfdb.mdb }"},
+        {"C:\\Flüge\\kvfdb.mdb", "Driver={D};DBQ=C:\\Flüge\\kvfdb.mdb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(JetConnectionString(L"D", PathFromUtf8(c.path)), c.connection);
+    }
+    EXPECT_EQ(JetConnectionString(AccessDriverName(32), PathFromUtf8("C:\\kvfdb.mdb")),
+              "Driver={Microsoft Access Driver (*.mdb)};DBQ=C:\\kvfdb.mdb");
 }
 
 TEST(FileFormatTest, FirstBytesTellTheFormat)

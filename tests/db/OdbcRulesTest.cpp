@@ -17,15 +17,18 @@ TEST(OdbcRules, DiagnosticsAreSortedIntoKinds)
         DbErrorKind kind;
     };
     const Case cases[] = {
-        {"Jet duplicate", {"23000", -1605, "The changes you requested were not successful"}, Dialect::Jet, false,
-         DbErrorKind::DuplicateKey},
-        {"any driver's integrity violation", {"23000", 0, "duplicate"}, Dialect::Other, false,
+        {"integrity violation", {"23000", 0, "duplicate"}, Dialect::Other, false, DbErrorKind::DuplicateKey},
+        {"unique violation of another class-23 state", {"23505", 0, "duplicate key value"}, Dialect::Other, false,
          DbErrorKind::DuplicateKey},
         {"SQLite unique index", {"HY000", 19, "UNIQUE constraint failed: WPS.Name (19)"}, Dialect::Sqlite, false,
          DbErrorKind::DuplicateKey},
         {"SQLite primary key", {"HY000", 19, "PRIMARY KEY must be unique"}, Dialect::Sqlite, false,
          DbErrorKind::DuplicateKey},
-        {"native 19 without a text", {"HY000", 19, ""}, Dialect::Other, false, DbErrorKind::DuplicateKey},
+        {"native 19 without a text", {"HY000", 19, ""}, Dialect::Other, false, DbErrorKind::Other},
+        {"trigger refusal without the word constraint", {"HY000", 19, "no A please (19)"}, Dialect::Sqlite, false,
+         DbErrorKind::Other},
+        {"trigger refusal naming a constraint", {"HY000", 19, "constraint: no A please (19)"}, Dialect::Sqlite,
+         false, DbErrorKind::Other},
         {"SQLite check", {"HY000", 19, "CHECK constraint failed: Name <> 'BAD' (19)"}, Dialect::Sqlite, false,
          DbErrorKind::Other},
         {"SQLite not null", {"HY000", 19, "NOT NULL constraint failed: WPS.Name (19)"}, Dialect::Sqlite, false,
@@ -59,6 +62,23 @@ TEST(OdbcRules, DiagnosticsAreSortedIntoKinds)
         {"general error on connect", {"HY000", -1811, "Could not find file"}, Dialect::Other, true,
          DbErrorKind::CannotOpen},
         {"general error later", {"HY000", -1811, "Could not find file"}, Dialect::Other, false, DbErrorKind::Other},
+        // The Access driver's answers: Jet's text says what a duplicate is, whatever the state and code.
+        {"Jet duplicate as HY000",
+         {"HY000", -1605,
+          "[Microsoft][ODBC Microsoft Access Driver] The changes you requested to the table were not successful "
+          "because they would create duplicate values in the index, primary key, or relationship."},
+         Dialect::Jet, false, DbErrorKind::DuplicateKey},
+        {"Jet duplicate as S1000 (ODBC 2)",
+         {"S1000", 0, "would create duplicate values in the index, primary key, or relationship"}, Dialect::Jet,
+         false, DbErrorKind::DuplicateKey},
+        {"Jet integrity state", {"23000", -1605, "The changes you requested were not successful"}, Dialect::Jet,
+         false, DbErrorKind::DuplicateKey},
+        {"Jet validation rule", {"HY000", -1605, "One or more values are prohibited by the validation rule"},
+         Dialect::Jet, false, DbErrorKind::Other},
+        {"Jet required field", {"HY000", -3101, "The field 'WPS.Name' cannot contain a Null value"}, Dialect::Jet,
+         false, DbErrorKind::Other},
+        {"Jet type mismatch", {"22018", -3030, "Data type mismatch in criteria expression."}, Dialect::Jet, false,
+         DbErrorKind::Other},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -96,6 +116,10 @@ TEST(OdbcRules, ValuesTakeTheFormOfTheirColumn)
         {"integer from its text", SQL_INTEGER, std::string("-1"), int64_t{-1}},
         {"real from its text", SQL_DOUBLE, std::string("113.9"), 113.9},
         {"number from text that is no number", SQL_SMALLINT, std::string("x1"), std::string("x1")},
+        {"number from a sign after the plus", SQL_INTEGER, std::string("+-5"), std::string("+-5")},
+        {"number from two plus signs", SQL_DOUBLE, std::string("++5"), std::string("++5")},
+        {"number from a lone sign", SQL_INTEGER, std::string("+"), std::string("+")},
+        {"number from its text with a plus", SQL_INTEGER, std::string("+5"), int64_t{5}},
         {"number stays a number", SQL_REAL, 113.0, 113.0},
         {"number from Yes", SQL_NUMERIC, true, int64_t{-1}},
         {"null stays null", SQL_VARCHAR, std::monostate{}, std::monostate{}},
@@ -104,6 +128,89 @@ TEST(OdbcRules, ValuesTakeTheFormOfTheirColumn)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(ConvertForColumn(ColumnClassOf(c.sqlType), c.given), c.stored);
+    }
+}
+
+// Each parameter is bound as its column is listed; the listings are the
+// SQLite ODBC driver's for the host schema, and a Jet file's as the Access
+// driver documents its types (TEXT(n) SQL_VARCHAR, LONG SQL_INTEGER, SHORT
+// SQL_SMALLINT, YESNO SQL_BIT, DOUBLE SQL_DOUBLE, CURRENCY SQL_NUMERIC).
+TEST(OdbcRules, ParametersAreBoundAsTheirColumnIsListed)
+{
+    using Listing = std::optional<ColumnListing>;
+    // The SQLite ODBC driver: TEXT without a size, INTEGER, NUMERIC as a double.
+    const Listing sqliteText = ColumnListing{SQL_LONGVARCHAR, 0, 0};
+    const Listing sqliteInteger = ColumnListing{SQL_INTEGER, 9, 0};
+    const Listing sqliteNumeric = ColumnListing{SQL_DOUBLE, 53, 0};
+    const Listing sqliteBigint = ColumnListing{SQL_BIGINT, 19, 0};
+    // A Jet file: Name TEXT(50), Type TEXT(1), Lat TEXT(6), NS YESNO, Frequency DOUBLE.
+    const Listing jetName = ColumnListing{SQL_VARCHAR, 50, 0};
+    const Listing jetType = ColumnListing{SQL_VARCHAR, 1, 0};
+    const Listing jetLat = ColumnListing{SQL_VARCHAR, 6, 0};
+    const Listing jetWideName = ColumnListing{SQL_WVARCHAR, 50, 0}; // as Unicode callers may see it
+    const Listing jetYesNo = ColumnListing{SQL_BIT, 1, 0};
+    const Listing jetDouble = ColumnListing{SQL_DOUBLE, 15, 0};
+    const Listing jetLong = ColumnListing{SQL_INTEGER, 10, 0};
+    const Listing jetShort = ColumnListing{SQL_SMALLINT, 5, 0};
+    const Listing jetCurrency = ColumnListing{SQL_NUMERIC, 19, 4};
+    const std::string sixty(60, 'N');
+    const std::string long300(300, 'x');
+    struct Case {
+        const char* what;
+        Listing column;
+        Value given;
+        ParameterBinding bound;
+    };
+    const Case cases[] = {
+        {"Jet text", jetName, std::string("ALPHA (ABC)"), {SQL_C_WCHAR, SQL_VARCHAR, 50, 0}},
+        {"Jet text of one letter", jetType, std::string("V"), {SQL_C_WCHAR, SQL_VARCHAR, 1, 0}},
+        {"Jet text of digits", jetLat, std::string("453000"), {SQL_C_WCHAR, SQL_VARCHAR, 6, 0}},
+        {"Jet empty text keeps the column's size", jetName, std::string(), {SQL_C_WCHAR, SQL_VARCHAR, 50, 0}},
+        {"Jet text longer than its column, for the driver to refuse", jetName, sixty,
+         {SQL_C_WCHAR, SQL_VARCHAR, 60, 0}},
+        {"Jet text counted in UTF-16 units", jetType, std::string("\xC3\x9C\xF0\x9F\x98\x80"),
+         {SQL_C_WCHAR, SQL_VARCHAR, 3, 0}},
+        {"Jet wide text", jetWideName, std::string("x"), {SQL_C_WCHAR, SQL_WVARCHAR, 50, 0}},
+        {"Jet text from a number", jetName, int64_t{-1}, {SQL_C_WCHAR, SQL_VARCHAR, 50, 0}},
+        {"Jet NULL text", jetName, std::monostate{}, {SQL_C_WCHAR, SQL_VARCHAR, 50, 0}},
+        {"Jet Yes/No from -1", jetYesNo, int64_t{-1}, {SQL_C_BIT, SQL_BIT, 1, 0}},
+        {"Jet double", jetDouble, 113.9, {SQL_C_DOUBLE, SQL_DOUBLE, 15, 0}},
+        {"Jet double from the integer 0", jetDouble, int64_t{0}, {SQL_C_DOUBLE, SQL_DOUBLE, 15, 0}},
+        {"Jet double from a number's text", jetDouble, std::string("0"), {SQL_C_DOUBLE, SQL_DOUBLE, 15, 0}},
+        {"Jet double from an integer beyond 2^53", jetDouble, int64_t{1} << 54,
+         {SQL_C_WCHAR, SQL_DOUBLE, 15, 0}},
+        {"Jet long", jetLong, int64_t{-1}, {SQL_C_SLONG, SQL_INTEGER, 10, 0}},
+        {"Jet long from an integer beyond 32 bits: no BIGINT", jetLong, int64_t{5000000000},
+         {SQL_C_WCHAR, SQL_INTEGER, 10, 0}},
+        {"Jet short", jetShort, int64_t{-1}, {SQL_C_SLONG, SQL_SMALLINT, 5, 0}},
+        {"Jet currency", jetCurrency, 12.5, {SQL_C_DOUBLE, SQL_NUMERIC, 19, 4}},
+        {"Jet long from text that is no number", jetLong, std::string("x"), {SQL_C_WCHAR, SQL_INTEGER, 10, 0}},
+        {"SQLite text without a size", sqliteText, std::string("ALPHA"), {SQL_C_WCHAR, SQL_LONGVARCHAR, 255, 0}},
+        {"SQLite long text without a size", sqliteText, long300, {SQL_C_WCHAR, SQL_LONGVARCHAR, 300, 0}},
+        {"SQLite empty text", sqliteText, std::string(), {SQL_C_WCHAR, SQL_LONGVARCHAR, 255, 0}},
+        {"SQLite integer", sqliteInteger, int64_t{-1}, {SQL_C_SLONG, SQL_INTEGER, 9, 0}},
+        {"SQLite numeric", sqliteNumeric, 113.9, {SQL_C_DOUBLE, SQL_DOUBLE, 53, 0}},
+        {"SQLite numeric from the integer 0", sqliteNumeric, int64_t{0}, {SQL_C_DOUBLE, SQL_DOUBLE, 53, 0}},
+        {"SQLite bigint as listed", sqliteBigint, int64_t{5000000000}, {SQL_C_WCHAR, SQL_BIGINT, 19, 0}},
+        {"a listed size of 0 for a number", ColumnListing{SQL_INTEGER, 0, 0}, int64_t{1},
+         {SQL_C_SLONG, SQL_INTEGER, 1, 0}},
+        {"a listed size of 0 for a text", ColumnListing{SQL_VARCHAR, 0, 0}, std::string(),
+         {SQL_C_WCHAR, SQL_VARCHAR, 255, 0}},
+        {"unlisted text", std::nullopt, std::string("abc"), {SQL_C_WCHAR, SQL_VARCHAR, 255, 0}},
+        {"unlisted long text", std::nullopt, long300, {SQL_C_WCHAR, SQL_LONGVARCHAR, 300, 0}},
+        {"unlisted integer", std::nullopt, int64_t{7}, {SQL_C_SLONG, SQL_INTEGER, 10, 0}},
+        {"unlisted integer beyond 32 bits", std::nullopt, int64_t{-5000000000}, {SQL_C_WCHAR, SQL_NUMERIC, 10, 0}},
+        {"unlisted real", std::nullopt, 2.5, {SQL_C_DOUBLE, SQL_DOUBLE, 15, 0}},
+        {"unlisted NULL", std::nullopt, std::monostate{}, {SQL_C_WCHAR, SQL_VARCHAR, 255, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ColumnClass column = c.column ? ColumnClassOf(c.column->sqlType) : ColumnClass::Unknown;
+        const ParameterBinding bound = BindingFor(c.column, ConvertForColumn(column, c.given));
+        EXPECT_EQ(bound.cType, c.bound.cType);
+        EXPECT_EQ(bound.sqlType, c.bound.sqlType);
+        EXPECT_EQ(bound.columnSize, c.bound.columnSize);
+        EXPECT_EQ(bound.decimalDigits, c.bound.decimalDigits);
     }
 }
 
