@@ -180,7 +180,7 @@ std::optional<std::string> TryTrialWrite(Database& db, bool haveRows, std::strin
     WpsRow fresh;
     fresh.Name = UnusedName(db);
     fresh.Group = "pilvane check";
-    fresh.Type = "W";
+    fresh.Type.assign(1, 'W'); // not "=": GCC 12 -O3 warns falsely
     fresh.NS = -1;
     fresh.Lat = FormatCoordinate(0, 2);
     fresh.Lon = FormatCoordinate(0, 3);
