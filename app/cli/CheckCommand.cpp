@@ -167,11 +167,6 @@ std::optional<WpsRow> RowToCopy(Database& db)
     return row;
 }
 
-std::string Reason(const DbError& e)
-{
-    return DescribeDbError(e);
-}
-
 // Inserts a new row and a copy of an old one in a transaction that is never
 // committed; returns why it failed, or nothing.
 std::optional<std::string> TryTrialWrite(Database& db, bool haveRows, std::string& note)
@@ -191,7 +186,7 @@ std::optional<std::string> TryTrialWrite(Database& db, bool haveRows, std::strin
     if (added.result == WpsInsertResult::Duplicate)
         return "the table refused a new row as a duplicate";
     if (added.result == WpsInsertResult::Failed)
-        return "the table refused a new row: " + Reason(*added.error);
+        return "the table refused a new row: " + DescribeDbError(*added.error);
     if (!copy) {
         note = haveRows ? "no row with Name, Type, Lat and Lon filled to copy: the duplicate refusal was not tried"
                         : "the table is empty: the duplicate refusal was not tried";
@@ -202,7 +197,7 @@ std::optional<std::string> TryTrialWrite(Database& db, bool haveRows, std::strin
         return "the table took a second copy of a row (" + copy->Name +
                "): without a unique index on WPS every scan would store its navaids again";
     if (again.result == WpsInsertResult::Failed)
-        return "the table refused a copy of a row, but not as a duplicate: " + Reason(*again.error) +
+        return "the table refused a copy of a row, but not as a duplicate: " + DescribeDbError(*again.error) +
                "; a rescan would report such rows as errors";
     return std::nullopt; // the transaction rolls back here
 }
@@ -251,7 +246,7 @@ void CheckCompaction(Report& report, Database& db, const fs::path& database, Dat
         else
             report.ok(kCompactCheck, FormatName(format) + " stays " + FormatName(made));
     } catch (const DbError& e) {
-        report.failed(kCompactCheck, Reason(e));
+        report.failed(kCompactCheck, DescribeDbError(e));
     } catch (const std::exception& e) {
         report.failed(kCompactCheck, e.what());
     }
@@ -305,7 +300,7 @@ int RunCheck(int argc, char** argv)
             db = Database::open(location);
             report.ok(kOpenCheck);
         } catch (const DbError& e) {
-            std::string reason = Reason(e);
+            std::string reason = DescribeDbError(e);
 #ifdef _WIN32
             if (IsJetFormat(format)) {
                 const std::wstring driver = AccessDriverName(); // ASCII
@@ -361,7 +356,7 @@ int RunCheck(int argc, char** argv)
         }
         report.ok(kTableCheck);
     } catch (const DbError& e) {
-        report.failed(kTableCheck, Reason(e));
+        report.failed(kTableCheck, DescribeDbError(e));
         return notRun("the table WPS could not be read", true);
     }
 
@@ -381,7 +376,7 @@ int RunCheck(int argc, char** argv)
             report.failed(kUndoCheck, "the rows were not all taken back: before the trial " + RowsLine(before) +
                                           ", after it " + RowsLine(after) + "; look for rows named PILVANE CHECK");
     } catch (const DbError& e) {
-        report.failed(kWriteCheck, Reason(e));
+        report.failed(kWriteCheck, DescribeDbError(e));
         report.skipped(kUndoCheck, "not run (the trial write could not be made)");
     }
 
