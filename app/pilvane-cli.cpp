@@ -61,11 +61,32 @@ constexpr const char* kImportHelp =
     "was declined or failed (the compaction included), 2 for a mistake on the\n"
     "command line.\n";
 
+constexpr const char* kCheckHelp =
+    "Usage: pilvane-cli check [--db PATH] [--compact]\n"
+    "\n"
+    "Tells whether Pilvane can work with the Corvath database, and changes\n"
+    "nothing. It shows the program, the database it found and its format, the\n"
+    "engine (for ODBC: the driver and the data source), the columns of the\n"
+    "navaid table WPS and its rows by Type; then it opens the database, checks\n"
+    "WPS for the columns Pilvane writes, adds a row and a copy of a row (which\n"
+    "must be refused as a duplicate) in a transaction that it takes back, and\n"
+    "checks that no compaction work file kvfnew.mdb is in the way.\n"
+    "  --compact        also compact the database into a copy beside it, compare\n"
+    "                   the copy's format with the original's, and remove the copy\n"
+    "                   (the database itself is never compacted)\n"
+    "  --db PATH        the Corvath database (default: kvfdb.mdb beside this program,\n"
+    "                   in any letter case) or odbc:STRING, an ODBC connection string\n"
+    "\n"
+    "Each check ends with ok or FAILED and the reason. Exit status: 0 when every\n"
+    "check passed, 1 when one failed or the database could not be opened, 2 for\n"
+    "a mistake on the command line.\n";
+
 constexpr const char* kHelp =
     "Usage:\n"
     "  pilvane-cli scan [--db PATH] [--exclude TEXT] [--or TEXT] (--list FILE.lst | FILE.bgl ...)\n"
     "  pilvane-cli clear (--all | --keep-intersections) [--db PATH] [--backup] [--yes]\n"
     "  pilvane-cli import-fmc [--db PATH] [--folder DIR] [--backup] [--yes]\n"
+    "  pilvane-cli check [--db PATH] [--compact]\n"
     "  pilvane-cli COMMAND --help\n"
     "  pilvane-cli --version\n"
     "\n"
@@ -73,6 +94,8 @@ constexpr const char* kHelp =
     "            navaid table WPS of the Corvath database.\n"
     "clear       Empties the navaid table, wholly or all but its intersections.\n"
     "import-fmc  Replaces the navaid table with the entries of the FMC data files.\n"
+    "check       Tells whether Pilvane can work with the database, changing nothing;\n"
+    "            run it first in the planner's folder.\n"
     "\n"
     "Every command works on kvfdb.mdb beside this program unless --db names\n"
     "another. 'pilvane-cli COMMAND --help' tells more of each. Messages go to\n"
@@ -89,6 +112,7 @@ const Command kCommands[] = {
     {"scan", pilvane::cli::RunScan, kScanHelp},
     {"clear", pilvane::cli::RunClear, kClearHelp},
     {"import-fmc", pilvane::cli::RunImportFmc, kImportHelp},
+    {"check", pilvane::cli::RunCheck, kCheckHelp},
 };
 
 bool isHelp(const std::string& arg)

@@ -121,5 +121,6 @@ inline int ReportOutcome(const CommandOutcome& outcome)
 int RunScan(int argc, char** argv);
 int RunClear(int argc, char** argv);
 int RunImportFmc(int argc, char** argv);
+int RunCheck(int argc, char** argv);
 
 } // namespace pilvane::cli

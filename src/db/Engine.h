@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pilvane::detail {
 
@@ -46,6 +47,9 @@ public:
     virtual void compactInto(const std::filesystem::path& file) = 0;
     virtual bool usesWriteAheadLog() = 0;
     virtual std::string deleteAllButIntersectionsSql() const = 0;
+    virtual void compactCopyInto(const std::filesystem::path& file) = 0;
+    virtual DatabaseInfo describe() const = 0;
+    virtual std::vector<ColumnInfo> columns(std::string_view table) = 0;
 };
 
 // create: make the file when it is missing (the host-database tool, tests).

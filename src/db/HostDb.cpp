@@ -238,6 +238,21 @@ std::string Database::deleteAllButIntersectionsSql() const
     return connection().deleteAllButIntersectionsSql();
 }
 
+void Database::compactCopyInto(const std::filesystem::path& file)
+{
+    connection().compactCopyInto(file);
+}
+
+DatabaseInfo Database::describe() const
+{
+    return connection().describe();
+}
+
+std::vector<ColumnInfo> Database::columns(std::string_view table)
+{
+    return connection().columns(table);
+}
+
 void Database::close()
 {
     if (!conn_)

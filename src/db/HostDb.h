@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pilvane {
 
@@ -84,6 +85,22 @@ std::string MaskConnectionPasswords(std::string_view connection);
 // What a Jet file says where it cannot be opened (everywhere but Windows).
 std::string JetNeedsWindowsText(const std::filesystem::path& path);
 
+// What an open database's engine says of itself, in neutral words.
+struct DatabaseInfo {
+    std::string engine;                    // "SQLite" or "ODBC"
+    std::string engineVersion;             // the SQLite library's; empty over ODBC
+    std::string driverName, driverVersion; // the ODBC driver's, as it names itself
+    std::string dbmsName, dbmsVersion;     // the ODBC data source's engine
+};
+
+// A column of a table, with its type as the engine names it (a declared
+// type, or the driver's type name).
+struct ColumnInfo {
+    std::string name;
+    std::string type;
+    bool operator==(const ColumnInfo&) const = default;
+};
+
 class Statement;
 
 class Database {
@@ -128,6 +145,14 @@ public:
     void compact();
     // Writes a compacted copy to file, which must not exist.
     void compactInto(const std::filesystem::path& file);
+    // Writes a compacted copy to file, which must not exist, and leaves the
+    // database itself alone (no repair first): a trial of the compaction. An
+    // engine that compacts only closed files closes this connection first.
+    void compactCopyInto(const std::filesystem::path& file);
+    // The engine and, over ODBC, the driver and the data source.
+    DatabaseInfo describe() const;
+    // The table's columns in their order; none when there is no such table.
+    std::vector<ColumnInfo> columns(std::string_view table);
     // True when changes go to a log beside the file first: the file alone
     // is then not the whole database.
     bool usesWriteAheadLog();

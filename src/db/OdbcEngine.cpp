@@ -448,6 +448,87 @@ public:
         return DeleteAllButIntersectionsSql(handles_->dialect);
     }
 
+    // What a set-up check shows and tries: the driver and the data source
+    // as SQLGetInfo names them, a table's columns as SQLColumns lists them,
+    // and a compacted copy that leaves the database itself alone.
+    DatabaseInfo describe() const override
+    {
+        DatabaseInfo info;
+        info.engine = "ODBC";
+        info.driverName = infoText(SQL_DRIVER_NAME);
+        info.driverVersion = infoText(SQL_DRIVER_VER);
+        info.dbmsName = infoText(SQL_DBMS_NAME);
+        info.dbmsVersion = infoText(SQL_DBMS_VER);
+        return info;
+    }
+
+    std::vector<ColumnInfo> columns(std::string_view table) override
+    {
+        SQLHSTMT stmt = allocate();
+        std::u16string name = Utf8ToUtf16(table);
+        if (!SQL_SUCCEEDED(SQLColumnsW(stmt, nullptr, 0, nullptr, 0, wide(name),
+                                       static_cast<SQLSMALLINT>(name.size()), nullptr, 0))) {
+            DbError error = errorOf(SQL_HANDLE_STMT, stmt, handles_->dialect, false,
+                                    "cannot list the columns of " + std::string(table));
+            SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+            throw error;
+        }
+        // COLUMN_NAME and TYPE_NAME, in the order of the columns.
+        auto text = [stmt](SQLUSMALLINT column) {
+            std::u16string value(256, u'\0');
+            SQLLEN length = 0;
+            if (!SQL_SUCCEEDED(SQLGetData(stmt, column, SQL_C_WCHAR, value.data(),
+                                          static_cast<SQLLEN>(value.size() * sizeof(char16_t)), &length)) ||
+                length < 0)
+                return std::string();
+            value.resize(std::min<size_t>(static_cast<size_t>(length) / 2, value.size() - 1));
+            return Utf16ToUtf8(value);
+        };
+        std::vector<ColumnInfo> found;
+        while (SQL_SUCCEEDED(SQLFetch(stmt))) {
+            std::string column = text(4);
+            found.push_back({std::move(column), text(6)});
+        }
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        return found;
+    }
+
+    void compactCopyInto(const std::filesystem::path& file) override
+    {
+        if (handles_->jetFile.empty()) {
+            compactInto(file); // VACUUM INTO, which only reads
+            return;
+        }
+        // COMPACT_DB alone: REPAIR_DB would change the database in place.
+        close();
+#ifdef PILVANE_JET_THROUGH_ODBC
+        const std::wstring driver = AccessDriverName();
+        const std::wstring attributes = CompactDbAttributes(handles_->jetFile, file);
+        if (SQLConfigDataSourceW(nullptr, ODBC_ADD_DSN, driver.c_str(), attributes.c_str()))
+            return;
+        DWORD code = 0;
+        WCHAR text[SQL_MAX_MESSAGE_LENGTH] = {};
+        WORD length = 0;
+        SQLInstallerErrorW(1, &code, text, SQL_MAX_MESSAGE_LENGTH, &length);
+        throw DbError(DbErrorKind::Other, static_cast<int>(code),
+                      "cannot compact " + PathToUtf8(handles_->jetFile) + ": " +
+                          Utf16ToUtf8(std::u16string(reinterpret_cast<const char16_t*>(text), length)));
+#else
+        throw DbError(DbErrorKind::Other, 0, "Jet files are compacted by the Windows programs only");
+#endif
+    }
+
+    std::string infoText(SQLUSMALLINT item) const
+    {
+        std::u16string value(256, u'\0');
+        SQLSMALLINT length = 0;
+        if (!SQL_SUCCEEDED(SQLGetInfoW(handles_->dbc, item, wide(value),
+                                       static_cast<SQLSMALLINT>(value.size() * sizeof(char16_t)), &length)))
+            return {};
+        value.resize(std::min<size_t>(static_cast<size_t>(std::max<SQLSMALLINT>(length, 0)) / 2, value.size() - 1));
+        return Utf16ToUtf8(value);
+    }
+
 private:
     // The driver repairs and compacts only a file no connection holds, so
     // this one is closed first (its lock file goes with it); a file the

@@ -177,6 +177,24 @@ public:
     {
         return "DELETE FROM WPS WHERE Type <> 'W' COLLATE BINARY";
     }
+    // VACUUM INTO only reads the database.
+    void compactCopyInto(const std::filesystem::path& file) override { compactInto(file); }
+    DatabaseInfo describe() const override
+    {
+        DatabaseInfo info;
+        info.engine = "SQLite";
+        info.engineVersion = sqlite3_libversion();
+        return info;
+    }
+    std::vector<ColumnInfo> columns(std::string_view table) override
+    {
+        SqliteStatement list(db_, prepareRaw("SELECT name, type FROM pragma_table_info(?)"));
+        list.bind(1, table);
+        std::vector<ColumnInfo> found;
+        while (list.step())
+            found.push_back({list.columnText(0), list.columnText(1)});
+        return found;
+    }
 
 private:
     sqlite3_stmt* prepareRaw(const char* sql)

@@ -13,10 +13,7 @@ namespace fs = std::filesystem;
 
 std::optional<fs::path> FindHostDatabase(const fs::path& folder)
 {
-    return FindNameNoCase(folder, "kvfdb.mdb", [](const fs::path& p) {
-        std::error_code ec;
-        return fs::is_regular_file(p, ec);
-    });
+    return pilvane::FindHostDatabase(folder);
 }
 
 MainForm::MainForm(MainView& view, Conversation& ui, fs::path programFolder)

@@ -38,6 +38,8 @@ TEST_F(CliMessagesTest, EachCommandHasItsOwnHelpAndTheToolAVersion)
         {"scan --db x.mdb -h", "Usage: pilvane-cli scan"},
         {"clear --help", "Usage: pilvane-cli clear"},
         {"import-fmc --help", "Usage: pilvane-cli import-fmc"},
+        {"check --help", "Usage: pilvane-cli check [--db PATH] [--compact]"},
+        {"--help", "pilvane-cli check [--db PATH] [--compact]"},
         {"--help", "pilvane-cli COMMAND --help"},
         {"--version", "pilvane-cli 2.1"},
     };

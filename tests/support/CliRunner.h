@@ -27,21 +27,29 @@ inline std::string Quoted(const std::filesystem::path& p)
     return std::string("\"").append(p.string()).append("\"");
 }
 
-// environment: assignments put before the command (POSIX shells only).
-inline CliRun RunCli(const std::string& args, const std::string& environment = "")
-{
 #ifdef _WIN32
-    const char* name = "pilvane-cli.exe";
+inline constexpr const char* kCliName = "pilvane-cli.exe";
 #else
-    const char* name = "pilvane-cli";
+inline constexpr const char* kCliName = "pilvane-cli";
 #endif
-    // The tool lies in app/ of the build folder that holds the tests.
+
+// The tool as built: in app/ of the build folder that holds the tests.
+inline std::filesystem::path BuiltCli()
+{
     std::filesystem::path cli;
     for (auto dir = ProgramFolder(); !dir.empty() && dir != dir.parent_path(); dir = dir.parent_path()) {
-        cli = dir / "app" / name;
+        cli = dir / "app" / kCliName;
         if (std::filesystem::exists(cli))
             break;
     }
+    return cli;
+}
+
+// Runs a copy of the tool put elsewhere (beside a database, say).
+// environment: assignments put before the command (POSIX shells only).
+inline CliRun RunProgram(const std::filesystem::path& cli, const std::string& args,
+                         const std::string& environment = "")
+{
 #ifdef PILVANE_TEST_EMULATOR
     std::string command = environment + " " PILVANE_TEST_EMULATOR " " + Quoted(cli) + " " + args + " 2>&1";
 #else
@@ -63,6 +71,11 @@ inline CliRun RunCli(const std::string& args, const std::string& environment = "
 #else
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out};
 #endif
+}
+
+inline CliRun RunCli(const std::string& args, const std::string& environment = "")
+{
+    return RunProgram(BuiltCli(), args, environment);
 }
 
 } // namespace pilvane::test
