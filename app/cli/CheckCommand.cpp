@@ -275,7 +275,7 @@ int RunCheck(int argc, char** argv)
 
     Report report;
     report.info("Program", ProgramLine());
-    report.info("Database", ShortenForMessage(PathToUtf8(location), 1000) +
+    report.info("Database", ShortenForMessage(LocationForMessages(location), 1000) +
                                 (given ? "" : " (beside pilvane-cli)"));
     const bool isFile = !IsOdbcSource(location);
     const DatabaseFormat format = isFile ? DetectDatabaseFormat(location) : DatabaseFormat::Unknown;

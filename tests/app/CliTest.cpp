@@ -74,14 +74,23 @@ TEST_F(CliTest, MessagesAboutAnOdbcSourceMaskItsPassword)
     if (!test::OdbcDriverRegistered(test::kOdbcDriver))
         GTEST_SKIP() << "the ODBC driver " << test::kOdbcDriver << " is not registered (odbcinst -q -d)";
     const std::string missing = PathToUtf8(test::OdbcLocation(dir / "none.mdb"));
-    const CliRun r = RunCli("scan --db " + Quoted(PathFromUtf8(missing + ";PWD={se;cr}}et};uid=pilot")) + " " +
-                            Quoted(dir / "a.bgl"));
-    EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_NE(r.out.find("Could not open the Corvath database " + missing + ";PWD=***;uid=pilot."),
-              std::string::npos)
-        << r.out;
-    EXPECT_EQ(r.out.find("se;cr"), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("et}"), std::string::npos) << r.out;
+    const std::string source = Quoted(PathFromUtf8(missing + ";PWD={se;cr}}et};uid=pilot"));
+    const std::string masked = missing + ";PWD=***;uid=pilot";
+    struct Case {
+        std::string args, says;
+    };
+    const Case cases[] = {
+        {"scan --db " + source + " " + Quoted(dir / "a.bgl"), "Could not open the Corvath database " + masked + "."},
+        {"check --db " + source, "Database:  " + masked},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const CliRun r = RunCli(c.args);
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("se;cr"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("et}"), std::string::npos) << r.out;
+    }
 }
 
 TEST_F(CliTest, FailuresGiveAMessageAndANonZeroStatus)
