@@ -210,14 +210,14 @@ std::vector<std::string> Form1::selectedFiles() const
     std::vector<std::string> names;
     for (int i = 0; i < File1->count(); ++i)
         if (File1->item(i)->isSelected())
-            names.push_back(File1->item(i)->text().toStdString());
+            names.push_back(FileList::name(File1->item(i)));
     return names;
 }
 
 std::optional<std::string> Form1::currentFile() const
 {
     if (const QListWidgetItem* item = File1->currentItem())
-        return item->text().toStdString();
+        return FileList::name(item);
     return std::nullopt;
 }
 

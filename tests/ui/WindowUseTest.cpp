@@ -191,6 +191,25 @@ TEST_F(WindowUse, ListShowsEachEntryOnOneLineAndKeepsItsBytes)
     form->hide();
 }
 
+// A file name is bytes too: File1 shows it on one line, and Add File and a
+// double-click add the name itself, not the text shown.
+TEST_F(WindowUse, FileNamesShowOnOneLineAndAddAsTheyAre)
+{
+    const std::string name = "two\nlines\xe9.bgl";
+    Touch(data / name);
+    OpenFolder(data.path());
+
+    ASSERT_EQ(form->File1->count(), 1);
+    EXPECT_EQ(S(form->File1->item(0)->text()), "two\xe2\x90\x8alines\xef\xbf\xbd.bgl");
+    form->File1->setCurrentRow(0);
+    form->File1->item(0)->setSelected(true);
+    form->Command3->click();
+    form->logic().File1_DblClick();
+
+    const std::string path = PathToUtf8(data / name);
+    EXPECT_EQ(Entries(*form), (std::vector<std::string>{path, path}));
+}
+
 struct FocusCase {
     const char* name;
     bool cancel;
