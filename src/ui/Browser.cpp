@@ -1,6 +1,7 @@
 #include "Browser.h"
 
 #include "FolderReader.h"
+#include "ShownText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,6 +17,7 @@ namespace pilvane::ui {
 namespace {
 
 constexpr int kPathRole = Qt::UserRole;
+constexpr int kNameRole = Qt::UserRole; // File1: the name's bytes
 
 bool nameLess(const QString& a, const QString& b)
 {
@@ -219,11 +221,16 @@ bool FileList::setFolder(const QString& folder, QString& error)
         error = QString::fromStdString(reason);
         return false;
     }
-    QStringList texts;
-    for (const std::string& name : names)
-        texts << QString::fromStdString(name);
-    addItems(texts);
+    for (const std::string& name : names) {
+        auto* item = new QListWidgetItem(QString::fromStdString(forms::OneLineText(name)), this);
+        item->setData(kNameRole, QByteArray::fromStdString(name));
+    }
     return true;
+}
+
+std::string FileList::name(const QListWidgetItem* item)
+{
+    return item->data(kNameRole).toByteArray().toStdString();
 }
 
 } // namespace pilvane::ui

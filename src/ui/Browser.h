@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QTreeWidget>
 
+#include <string>
+
 namespace pilvane::ui {
 
 // Paths as the user sees them: the platform's separator, a trailing one only
@@ -72,6 +74,8 @@ public:
     // Lists folder's plain files that match the pattern; false, with the
     // reason, when the folder cannot be read (the list is then empty).
     bool setFolder(const QString& folder, QString& error);
+    // The file's name as the folder holds it (the row shows it on one line).
+    static std::string name(const QListWidgetItem* item);
 
 private:
     QString folder_;

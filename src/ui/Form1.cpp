@@ -3,6 +3,7 @@
 #include "Browser.h"
 #include "Form2.h"
 #include "Platform.h"
+#include "ShownText.h"
 #include "Twips.h"
 #include "Widgets.h"
 
@@ -143,6 +144,15 @@ void Form1::endProgram()
     QCoreApplication::exit(0);
 }
 
+// Enter presses the focused button from the start, so its focus frame is
+// drawn from the start too: the style draws it only in a window that has
+// seen the focus move by the keyboard, which showing the window resets.
+void Form1::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    setAttribute(Qt::WA_KeyboardFocusChange);
+}
+
 void Form1::closeEvent(QCloseEvent* event)
 {
     logic_.Form_Unload();
@@ -200,14 +210,14 @@ std::vector<std::string> Form1::selectedFiles() const
     std::vector<std::string> names;
     for (int i = 0; i < File1->count(); ++i)
         if (File1->item(i)->isSelected())
-            names.push_back(File1->item(i)->text().toStdString());
+            names.push_back(FileList::name(File1->item(i)));
     return names;
 }
 
 std::optional<std::string> Form1::currentFile() const
 {
     if (const QListWidgetItem* item = File1->currentItem())
-        return item->text().toStdString();
+        return FileList::name(item);
     return std::nullopt;
 }
 
@@ -216,7 +226,7 @@ void Form1::appendListEntries(const std::vector<std::string>& entries)
     QStringList texts;
     texts.reserve(static_cast<qsizetype>(entries.size()));
     for (const std::string& entry : entries)
-        texts << QString::fromStdString(entry); // bytes that are not UTF-8 show as replacement characters
+        texts << QString::fromStdString(forms::OneLineText(entry));
     List1->addItems(texts);
 }
 

@@ -162,6 +162,13 @@ void Form2::reject()
 {
 }
 
+// Exit gets the focus without a Tab; its focus frame shows all the same.
+void Form2::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    setAttribute(Qt::WA_KeyboardFocusChange);
+}
+
 void Form2::closeEvent(QCloseEvent* event)
 {
     if (closing_)

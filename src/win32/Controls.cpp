@@ -1,5 +1,7 @@
 #include "Controls.h"
 
+#include <commctrl.h>
+
 namespace pilvane::win32 {
 
 int ScreenDpi()
@@ -76,6 +78,33 @@ LOGFONTW LayoutFont(int tenthsOfPoint, LONG weight)
     return font;
 }
 
+// A push button shows the default border while it has the focus and only
+// then, as in a dialog. The windows are no dialogs: the dialog keys give a
+// button the border on Tab, but nothing takes it away when the focus moves
+// on, so the button itself keeps its style in step with its focus.
+LRESULT CALLBACK DefaultBorderFollowsFocus(HWND button, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+{
+    auto styleFor = [](DWORD style, bool focused) {
+        return (style & ~static_cast<DWORD>(BS_TYPEMASK)) |
+               static_cast<DWORD>(focused ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+    };
+    switch (msg) {
+    case BM_SETSTYLE:
+        return DefSubclassProc(button, msg, styleFor(static_cast<DWORD>(wParam), GetFocus() == button), lParam);
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: {
+        const LRESULT result = DefSubclassProc(button, msg, wParam, lParam);
+        const auto style = static_cast<DWORD>(GetWindowLongW(button, GWL_STYLE));
+        const DWORD wanted = styleFor(style, msg == WM_SETFOCUS);
+        if (wanted != style)
+            DefSubclassProc(button, BM_SETSTYLE, wanted, TRUE);
+        return result;
+    }
+    default:
+        return DefSubclassProc(button, msg, wParam, lParam);
+    }
+}
+
 } // namespace
 
 HFONT DialogFont()
@@ -104,6 +133,9 @@ HWND MakeControl(HWND parent, const wchar_t* className, const std::string& text,
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
     SetWindowPos(control, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(DialogFont()), FALSE);
+    const DWORD type = style & BS_TYPEMASK;
+    if (wcscmp(className, L"BUTTON") == 0 && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON))
+        SetWindowSubclass(control, &DefaultBorderFollowsFocus, 1, 0);
     return control;
 }
 

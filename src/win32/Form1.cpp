@@ -2,6 +2,7 @@
 
 #include "Controls.h"
 #include "Form2.h"
+#include "ShownText.h"
 
 #include <commctrl.h>
 
@@ -359,8 +360,8 @@ std::optional<std::string> Form1::currentFile() const
 void Form1::appendListEntries(const std::vector<std::string>& entries)
 {
     SendMessageW(List1, WM_SETREDRAW, FALSE, 0);
-    for (const std::string& entry : entries) // bytes that are not UTF-8 show as replacement characters
-        SendMessageW(List1, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(entry).c_str()));
+    for (const std::string& entry : entries)
+        SendMessageW(List1, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(forms::OneLineText(entry)).c_str()));
     SendMessageW(List1, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(List1, nullptr, TRUE);
 }
@@ -405,8 +406,17 @@ HWND Form1::button(forms::Control control) const
 void Form1::enableControl(forms::Control control, bool enabled)
 {
     HWND b = button(control);
-    if (!enabled && GetFocus() == b)
-        SendMessageW(hwnd_, WM_NEXTDLGCTL, 0, FALSE); // a disabled control keeps no focus
+    // A disabled control loses the focus to nobody; as in a dialog, it goes
+    // on to the next control in tab order instead (Add Dir hands it to Cancel).
+    if (!enabled && (GetFocus() == b || lastFocus_ == b)) {
+        HWND next = GetNextDlgTabItem(hwnd_, b, FALSE);
+        if (next == b)
+            next = nullptr;
+        if (GetFocus() == b)
+            SetFocus(next);
+        else if (next)
+            lastFocus_ = next;
+    }
     EnableWindow(b, enabled ? TRUE : FALSE);
 }
 

@@ -34,6 +34,15 @@ HWND readOnlyBox(HWND parent, TwipsRect at, DWORD style = 0)
     return MakeControl(parent, L"EDIT", "", ES_READONLY | style, at, IdStatic, WS_EX_CLIENTEDGE);
 }
 
+// Six digits fit the layout's counter box only without the edit control's
+// usual margins.
+HWND counterBox(HWND parent, TwipsRect at)
+{
+    HWND box = readOnlyBox(parent, at);
+    SendMessageW(box, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(0, 0));
+    return box;
+}
+
 HWND label(HWND parent, const char* text, TwipsRect at)
 {
     return MakeControl(parent, L"STATIC", text, SS_LEFT | SS_NOPREFIX, at, IdStatic);
@@ -61,12 +70,12 @@ Form2::Form2(forms::MainForm& main, Win32Conversation& ui, HWND owner)
     Label9 = label(hwnd_, "Airport", {4170, 1065, 480, 240});
     Label5 = label(hwnd_, "Added", {1770, 1350, 630, 195});
     Label6 = label(hwnd_, "Duplicate", {1755, 1725, 840, 195});
-    NDB = readOnlyBox(hwnd_, {2565, 1305, 645, 285});
-    VOR = readOnlyBox(hwnd_, {3345, 1305, 630, 285});
-    APT = readOnlyBox(hwnd_, {4095, 1305, 645, 285});
-    NDBD = readOnlyBox(hwnd_, {2565, 1680, 645, 285});
-    VORD = readOnlyBox(hwnd_, {3345, 1680, 630, 285});
-    APTD = readOnlyBox(hwnd_, {4095, 1680, 645, 285});
+    NDB = counterBox(hwnd_, {2565, 1305, 645, 285});
+    VOR = counterBox(hwnd_, {3345, 1305, 630, 285});
+    APT = counterBox(hwnd_, {4095, 1305, 645, 285});
+    NDBD = counterBox(hwnd_, {2565, 1680, 645, 285});
+    VORD = counterBox(hwnd_, {3345, 1680, 630, 285});
+    APTD = counterBox(hwnd_, {4095, 1680, 645, 285});
     Label4 = MakeControl(hwnd_, L"STATIC", forms::kScanningStatus, SS_LEFTNOWORDWRAP | SS_NOPREFIX,
                          {225, 2205, 4995, 300}, IdStatic);
     SendMessageW(Label4, WM_SETFONT, reinterpret_cast<WPARAM>(StatusFont()), FALSE);

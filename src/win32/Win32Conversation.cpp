@@ -5,6 +5,7 @@
 
 #include <commdlg.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace pilvane::win32 {
@@ -12,8 +13,13 @@ namespace pilvane::win32 {
 namespace {
 
 bool busy = false;
-Clock::time_point lastTurn;
+Clock::time_point nextTurn;
 constexpr auto kTurnInterval = std::chrono::milliseconds(5);
+// Under Wine a turn that redraws the progress window costs several
+// milliseconds; the time between turns grows with it, so that turns take
+// at most a tenth of a scan, up to a tenth of a second between them.
+constexpr int kWorkPerTurn = 9;
+constexpr auto kLongestInterval = std::chrono::milliseconds(100);
 
 // Boxes belong to the window the user works in, so that they stay above the
 // progress window during a scan.
@@ -97,12 +103,14 @@ void Win32Conversation::setBusy(bool on)
 
 bool Win32Conversation::pumpIfDue()
 {
-    const Clock::time_point now = Now();
-    if (now - lastTurn < kTurnInterval && now >= lastTurn)
+    const Clock::time_point start = Now();
+    // A clock set back (by a test) finds the next turn too far ahead.
+    if (start < nextTurn && nextTurn - start <= kLongestInterval)
         return false;
-    lastTurn = now;
     flushProgress();
     PumpMessages();
+    const Clock::time_point end = Now();
+    nextTurn = end + std::clamp<Clock::duration>((end - start) * kWorkPerTurn, kTurnInterval, kLongestInterval);
     return true;
 }
 
@@ -122,7 +130,6 @@ std::optional<std::string> Win32Conversation::chooseFile(FileChoice kind, const 
     ofn.nFilterIndex = 1;
     ofn.lpstrFile = name;
     ofn.nMaxFile = static_cast<DWORD>(std::size(name));
-    ofn.lpstrDefExt = L"lst";
     ofn.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST |
                 (kind == FileChoice::Save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
     const BOOL chosen = kind == FileChoice::Open ? GetOpenFileNameW(&ofn) : GetSaveFileNameW(&ofn);

@@ -46,9 +46,11 @@ public:
 
 protected:
     void flushProgress();
-    // Handles the messages waiting, at most once in 5 ms: searches and scans
-    // yield hundreds of thousands of times, and a turn that paints costs far
-    // more than reading an entry. Returns whether it ran.
+    // Draws the progress and handles the messages waiting, at most once in
+    // 5 ms, and less often when a turn is slow (nine times its cost after
+    // it, up to 100 ms): searches and scans yield hundreds of thousands of
+    // times, and a turn that paints costs far more than reading an entry.
+    // Returns whether it ran.
     bool pumpIfDue();
 
 private:

@@ -117,6 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadCase{"loneContinuationAndTruncatedSequence", "/s/\x80x.bgl\r\n/s/\xc3.bgl\r\n",
                                {"/s/\x80x.bgl", "/s/\xc3.bgl"}},
                       LoadCase{"overlongSlash", "/s/a\xc0\xaf" "b.bgl\r\n", {"/s/a\xc0\xaf" "b.bgl"}},
+                      LoadCase{"lineFeedsInAName", "/s/a\nb\n.bgl\r\n", {"/s/a\nb\n.bgl"}},
                       LoadCase{"utf8BesideLatin1", "/s/\xc3\xa5.bgl\r\n/s/\xe5.bgl\r\n", {"/s/\xc3\xa5.bgl", "/s/\xe5.bgl"}}),
     [](const auto& p) { return std::string(p.param.name); });
 

@@ -8,6 +8,7 @@
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QStyleOptionButton>
 #include <QTimer>
 
 namespace pilvane::ui::test {
@@ -130,6 +131,83 @@ TEST_F(WindowUse, EnterAndReturnPressTheFocusedButton)
     EXPECT_EQ(p.focusWidget(), p.Command1);
     PressKey(p.Command1, Qt::Key_Return);
     EXPECT_FALSE(p.isVisible());
+}
+
+// The style draws the focus frame only once the window has seen a focus
+// change by the keyboard; Enter already works before Tab is pressed, so the
+// frame must show from the start.
+bool DrawsFocusFrame(QPushButton* button)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    return button->window()->focusWidget() == button && (option.state & QStyle::State_KeyboardFocusChange);
+}
+
+TEST_F(WindowUse, TheFocusedButtonShowsItsFocusFrameBeforeAnyTab)
+{
+    form->show();
+    EXPECT_TRUE(DrawsFocusFrame(form->Command5)) << "Load List File at the start";
+    form->hide();
+
+    Form2& p = *progress;
+    p.show();
+    p.runEnded();
+    EXPECT_TRUE(DrawsFocusFrame(p.Command1)) << "Exit once the run has ended";
+    p.hide();
+}
+
+// Entries are bytes: each row shows its entry on one line, a control
+// character as its picture and a byte that is not UTF-8 as U+FFFD, while the
+// list keeps the bytes themselves.
+TEST_F(WindowUse, ListShowsEachEntryOnOneLineAndKeepsItsBytes)
+{
+    AddEntries({"/FS/plain.bgl"});
+    form->show();
+    const int oneLine = form->List1->sizeHintForRow(0);
+    form->logic().Command6_Click();
+
+    const struct {
+        const char* entry;
+        const char* shown;
+    } cases[] = {
+        {"/FS/two\nlines\n.bgl", "/FS/two\xe2\x90\x8alines\xe2\x90\x8a.bgl"},
+        {"/FS/plain.bgl", "/FS/plain.bgl"},
+        {"/FS/tab\there.bgl", "/FS/tab\xe2\x90\x89here.bgl"},
+        {"/FS/caf\xe9.bgl", "/FS/caf\xef\xbf\xbd.bgl"},
+    };
+    std::vector<std::string> entries;
+    for (const auto& c : cases)
+        entries.push_back(c.entry);
+    AddEntries(entries);
+
+    ASSERT_EQ(form->List1->count(), static_cast<int>(std::size(cases)));
+    for (int row = 0; row < form->List1->count(); ++row) {
+        SCOPED_TRACE(row);
+        const QListWidgetItem* item = form->List1->item(row);
+        EXPECT_EQ(S(item->text()), cases[row].shown);
+        EXPECT_EQ(form->List1->sizeHintForRow(row), oneLine);
+    }
+    EXPECT_EQ(Entries(*form), entries);
+    form->hide();
+}
+
+// A file name is bytes too: File1 shows it on one line, and Add File and a
+// double-click add the name itself, not the text shown.
+TEST_F(WindowUse, FileNamesShowOnOneLineAndAddAsTheyAre)
+{
+    const std::string name = "two\nlines\xe9.bgl";
+    Touch(data / name);
+    OpenFolder(data.path());
+
+    ASSERT_EQ(form->File1->count(), 1);
+    EXPECT_EQ(S(form->File1->item(0)->text()), "two\xe2\x90\x8alines\xef\xbf\xbd.bgl");
+    form->File1->setCurrentRow(0);
+    form->File1->item(0)->setSelected(true);
+    form->Command3->click();
+    form->logic().File1_DblClick();
+
+    const std::string path = PathToUtf8(data / name);
+    EXPECT_EQ(Entries(*form), (std::vector<std::string>{path, path}));
 }
 
 struct FocusCase {

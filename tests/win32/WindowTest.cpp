@@ -7,6 +7,9 @@
 #include "Startup.h"
 #include "Win32TestSupport.h"
 
+#include <dlgs.h>
+
+#include <functional>
 #include <memory>
 
 namespace pilvane::win32::test {
@@ -42,6 +45,28 @@ std::string ListText(HWND list, int row)
     text.resize(static_cast<size_t>(
         SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text.data()))));
     return Utf8(text);
+}
+
+// A key pressed and let go on the focused control, through the program's
+// own handling of the message loop (Tab moves the focus there).
+void PressKey(UINT key)
+{
+    for (UINT message : {WM_KEYDOWN, WM_KEYUP}) {
+        MSG msg{GetFocus(), message, key, 0, 0, {}};
+        DispatchOne(msg);
+    }
+}
+
+// A mouse click on a control, at its top left corner.
+void ClickAt(HWND control)
+{
+    SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+    SendMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+}
+
+bool ShowsDefaultBorder(HWND button)
+{
+    return (GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
 }
 
 class MainWindow : public ::testing::Test {
@@ -181,6 +206,83 @@ TEST_F(MainWindow, ListShowsTheEntriesTheLogicLoadsAndClears)
     EXPECT_EQ(form->logic().listEntries().size(), 0u);
 }
 
+// Each row shows its entry on one line, a control character as its picture,
+// while the list keeps the entry itself.
+TEST_F(MainWindow, ListShowsEachEntryOnOneLineAndKeepsItsBytes)
+{
+    const struct {
+        const char* entry;
+        const char* shown;
+    } cases[] = {
+        {"C:\\FS\\plain.bgl", "C:\\FS\\plain.bgl"},
+        {"C:\\FS\\two\nlines\n.bgl", "C:\\FS\\two\xe2\x90\x8alines\xe2\x90\x8a.bgl"},
+        {"C:\\FS\\tab\there.bgl", "C:\\FS\\tab\xe2\x90\x89here.bgl"},
+        {"C:\\FS\\del\x7f.bgl", "C:\\FS\\del\xe2\x90\xa1.bgl"},
+    };
+    std::vector<std::string> entries;
+    for (const auto& c : cases)
+        entries.push_back(c.entry);
+    LoadList(*form, ui, data / "bytes.lst", entries);
+
+    ASSERT_EQ(Count(form->List1), static_cast<int>(std::size(cases)));
+    for (int row = 0; row < Count(form->List1); ++row)
+        EXPECT_EQ(ListText(form->List1, row), cases[row].shown) << row;
+    EXPECT_EQ(form->logic().listEntries(), entries);
+}
+
+// Add Dir run to its end by itself: the focus goes back to Add Dir, as after
+// Cancel, so Tab, Space and Enter go on working without a click.
+TEST_F(MainWindow, AddDirEndingByItselfGivesTheFocusBackToAddDir)
+{
+    fs::create_directories(data / "scenery" / "sub");
+    pilvane::test::WriteBytes(data / "scenery" / "sub" / "a.bgl", "x");
+    std::string error;
+    ASSERT_TRUE(form->openFolder(PathToUtf8(data / "scenery"), form->drive(), error)) << error;
+    SetFocus(form->Command7);
+    HWND duringSearch = nullptr;
+    ui.onYield = [&] {
+        if (!duringSearch)
+            duringSearch = GetFocus();
+    };
+
+    Click(form->Command7);
+
+    EXPECT_EQ(Count(form->List1), 1);
+    EXPECT_EQ(duringSearch, form->Command8); // Cancel is next in the tab order
+    EXPECT_EQ(GetFocus(), form->Command7);
+    EXPECT_TRUE(ShowsDefaultBorder(form->Command7));
+}
+
+// Wherever the focus goes, by Tab or by a click, only the focused button
+// shows the default border (the main window has no default button).
+TEST_F(MainWindow, OnlyTheFocusedButtonShowsTheDefaultBorder)
+{
+    const Form1& f = *form;
+    const HWND buttons[] = {f.Command1, f.Command2, f.Command3, f.Command4,  f.Command5, f.Command6,
+                            f.Command7, f.Command8, f.Command9, f.Command10, f.Command11};
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        HWND focus;
+    } steps[] = {
+        {"at the start", [] {}, f.Command5},
+        {"Tab from Load List File to the drive list", [] { PressKey(VK_TAB); }, f.Drive1},
+        {"a click on Clear", [&] { ClickAt(f.Command6); }, f.Command6},
+        {"Tab from Clear to Add Dir", [] { PressKey(VK_TAB); }, f.Command7},
+        {"a click on the list", [&] { ClickAt(f.List1); }, f.List1},
+        {"Tab from the list to Scan", [] { PressKey(VK_TAB); }, f.Command2},
+        {"Tab from Scan to Save List File", [] { PressKey(VK_TAB); }, f.Command4},
+        {"a click in an exclude text", [&] { ClickAt(f.Text3); }, f.Text3},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        ASSERT_EQ(GetFocus(), step.focus);
+        for (HWND b : buttons)
+            EXPECT_EQ(ShowsDefaultBorder(b), b == step.focus) << WindowText(b);
+    }
+}
+
 TEST_F(MainWindow, FolderListShowsTheOpenFoldersIndentedAndOpensARowOnDoubleClick)
 {
     fs::create_directories(data / "scenery" / "Alpine");
@@ -252,6 +354,67 @@ TEST_F(MainWindow, ProgressWindowStandsAndReadsAsTheLayoutHasIt)
     for (const auto& [control, caption] : captions)
         EXPECT_EQ(WindowText(control), caption);
     EXPECT_FALSE(IsWindowEnabled(p.Command1));
+}
+
+// Six digits fit every counter box: the whole text lies within the box's
+// text area, in the box's font.
+TEST_F(MainWindow, SixDigitCountersFitTheirBoxes)
+{
+    Form2 progress(form->logic(), ui, form->handle());
+    for (HWND box : {progress.NDB, progress.VOR, progress.APT, progress.NDBD, progress.VORD, progress.APTD}) {
+        HDC dc = GetDC(box);
+        const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0)));
+        RECT area{};
+        SendMessageW(box, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&area));
+        for (wchar_t digit = L'0'; digit <= L'9'; ++digit) {
+            const std::wstring text(6, digit);
+            SCOPED_TRACE(Utf8(text));
+            SIZE size{};
+            GetTextExtentPoint32W(dc, text.c_str(), 6, &size);
+            EXPECT_LE(size.cx, area.right - area.left);
+            EXPECT_LE(size.cy, area.bottom - area.top);
+        }
+        SelectObject(dc, old);
+        ReleaseDC(box, dc);
+    }
+}
+
+// The user's hand on the real Save dialog: types a name into it and presses
+// Save, once.
+std::wstring typedName;
+bool typed = false;
+
+void CALLBACK TypeNameAndSave(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND dialog = FindWindowW(L"#32770", nullptr);
+    if (typed || !dialog || !IsWindowVisible(dialog))
+        return;
+    HWND name = GetDlgItem(dialog, cmb13);
+    if (!name)
+        name = GetDlgItem(dialog, edt1);
+    if (!name)
+        return;
+    typed = true;
+    SetWindowTextW(name, typedName.c_str());
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+}
+
+// The name comes back as the dialog gives it: nothing is added to it.
+TEST(FileDialog, SaveGivesTheNameAsTyped)
+{
+    TempDir folder;
+    ScriptedWin32Conversation ui;
+    for (const char* name : {"noext", "named.lst", "notes.txt"}) {
+        SCOPED_TRACE(name);
+        typedName = Wide(PathToUtf8(folder / name));
+        typed = false;
+        const UINT_PTR hand = SetTimer(nullptr, 0, 50, &TypeNameAndSave);
+        const std::optional<std::string> chosen =
+            ui.Win32Conversation::chooseFile(FileChoice::Save, forms::kListFileFilter);
+        KillTimer(nullptr, hand);
+        EXPECT_TRUE(typed);
+        EXPECT_EQ(chosen, PathToUtf8(folder / name));
+    }
 }
 
 // The start-up message through the conversation, with no window shown
