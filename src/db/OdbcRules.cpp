@@ -155,6 +155,9 @@ DbErrorKind ClassifyError(const Diagnostic& d, Dialect dialect, bool connecting)
         return DbErrorKind::DuplicateKey;
     if (state == "HYT00" || state == "HYT01" || state == "40001" || state == "S1T00")
         return DbErrorKind::Busy;
+    // The standard's read-only SQL transaction.
+    if (state == "25006")
+        return DbErrorKind::ReadOnly;
     const bool general = state == "HY000" || state == "S1000";
     // A general error is a duplicate only where its text says a unique key
     // refused the row: every SQLite constraint, and a trigger's RAISE, comes
@@ -180,6 +183,12 @@ DbErrorKind ClassifyError(const Diagnostic& d, Dialect dialect, bool connecting)
         (contains(d.text, "exclusively") || contains(d.text, "currently locked") ||
          contains(d.text, "already in use") || contains(d.text, "could not lock")))
         return DbErrorKind::Busy;
+    // Jet says a file it cannot write is read-only (3027, worded "Couldn't",
+    // "Can't" or "Cannot update" by version); the Access driver refuses an
+    // insert into such a file as not updateable (3073).
+    if (general && (contains(d.text, "database or object is read-only") ||
+                    contains(d.text, "operation must use an updateable query")))
+        return DbErrorKind::ReadOnly;
     // A failed connect did not open the source, whatever state the driver
     // manager gives (01000 for a driver library it cannot load, IM002, ...).
     if (connecting)

@@ -35,7 +35,9 @@ Dialect DialectOf(std::string_view dbmsName);
 bool SaysUniqueKeyViolated(std::string_view text);
 
 // connecting: the diagnostic came from opening the connection. A duplicate
-// is an SQLSTATE of class 23, or a general error whose text says so.
+// is an SQLSTATE of class 23, or a general error whose text says so; a file
+// that cannot be written is the SQLite driver's code 8 (SQLITE_READONLY),
+// Jet's "read-only" and "updateable query" texts, or SQLSTATE 25006.
 DbErrorKind ClassifyError(const Diagnostic& diagnostic, Dialect dialect, bool connecting);
 
 // The delete that keeps the intersections, comparing Type byte for byte.

@@ -105,9 +105,11 @@ AddOutcome NavaidWriter::AddNavaid(const NavaidEntry& entry)
                                   refused.what(),
                               refused);
         }
-        // No row can be stored on a full disk or past another program's
-        // lock: that ends the run instead of refusing row after row.
-        if (refused.kind() == DbErrorKind::Full || refused.kind() == DbErrorKind::Busy)
+        // No row can be stored on a full disk, past another program's lock
+        // or in a database that cannot be written: that ends the run instead
+        // of refusing row after row.
+        if (refused.kind() == DbErrorKind::Full || refused.kind() == DbErrorKind::Busy ||
+            refused.kind() == DbErrorKind::ReadOnly)
             throw refused;
         outcome = AddOutcome::Failed;
         break;

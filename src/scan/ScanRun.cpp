@@ -32,14 +32,15 @@ std::string openFailureText(const std::filesystem::path& path, const DbError& e)
            " Scan will be aborted.";
 }
 
-// A busy or full database is no fault of the scenery file being read: say so
-// instead of blaming the file.
+// A busy, full or read-only database is no fault of the scenery file being
+// read: say so instead of blaming the file.
 std::optional<std::string> writeFailureText(const std::filesystem::path& path, const std::exception& e)
 {
     const DbError* db = dynamic_cast<const DbError*>(&e);
     if (const auto* lost = dynamic_cast<const WriterError*>(&e); lost && lost->cause())
         db = &*lost->cause();
-    if (!db || !(db->kind() == DbErrorKind::Busy || db->kind() == DbErrorKind::Full))
+    if (!db || !(db->kind() == DbErrorKind::Busy || db->kind() == DbErrorKind::Full ||
+                 db->kind() == DbErrorKind::ReadOnly))
         return std::nullopt;
     return "Could not write to the Corvath database " + ShortenForMessage(LocationForMessages(path)) + ". " +
            databaseReason(*db) + " Scan will be aborted.";

@@ -2,6 +2,7 @@
 // words, the file a message is about, and nothing printed that means nothing.
 #include "BglWriter.h"
 #include "CliRunner.h"
+#include "OdbcSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +109,38 @@ TEST_F(CliMessagesTest, RefusedRowsAreCountedAtTheEndOfACompletedScan)
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Uknown error on SECOND"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("the table refused 1 row for other reasons than a duplicate"), std::string::npos) << r.out;
+}
+
+// A database its user cannot write: one message, why in the Details line,
+// no line per refused row, and the status of a scan that stopped early.
+TEST_F(CliMessagesTest, ReadOnlyDatabaseStopsTheScanWithOneMessage)
+{
+    test::BglContent c;
+    for (int i = 0; i < 50; ++i)
+        c.ndbs.push_back({"N", "NDB " + std::to_string(i), test::PackLat(10 + i % 50), test::PackLon(i)});
+    test::BuildBgl(c).save(dir / "many.bgl");
+    const test::ReadOnlyFile readOnly(db);
+    if (!readOnly.why().empty())
+        GTEST_SKIP() << readOnly.why();
+    std::vector<std::filesystem::path> locations = {db};
+    if (test::OdbcDriverRegistered(test::kOdbcDriver))
+        locations.push_back(test::OdbcLocation(db));
+    for (const std::filesystem::path& location : locations) {
+        SCOPED_TRACE(location.string());
+        const CliRun r = RunCli("scan --db " + Quoted(location) + " " + Quoted(dir / "many.bgl"));
+        EXPECT_EQ(r.status, 1) << r.out;
+        const std::string said = "Could not write to the Corvath database " + LocationForMessages(location) +
+                                 ". It cannot be written to. Scan will be aborted.";
+        const size_t at = r.out.find(said);
+        EXPECT_NE(at, std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find(said, at + 1), std::string::npos) << "said once\n" << r.out;
+        EXPECT_NE(r.out.find("Details: "), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("readonly"), std::string::npos) << "the engine's text\n" << r.out;
+        EXPECT_EQ(r.out.find("Uknown error on"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("the table refused"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("NDB              0          0"), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(test::CountRows(db), 0);
 }
 
 TEST_F(CliMessagesTest, TheImportSpeaksOfTheTerminalNotOfAScreen)

@@ -1,11 +1,14 @@
 // The same behaviour from both engines: SQLite on the file itself, and ODBC
 // through the driver manager and the SQLite ODBC driver on the same kind of
 // file. Also which engine a location gets.
+#include "BglWriter.h"
 #include "ClearTable.h"
 #include "FileFormat.h"
 #include "FmcImport.h"
 #include "HostDb.h"
 #include "OdbcSupport.h"
+#include "Platform.h"
+#include "ScanRun.h"
 #include "ScriptedConversation.h"
 #include "TestSupport.h"
 #include "WpsInserter.h"
@@ -368,6 +371,44 @@ TEST(OdbcEngine, ParametersAreRefilledRowAfterRow)
         EXPECT_EQ(read.columnText(5), row.note);
     }
     EXPECT_FALSE(read.step());
+}
+
+// A database its user cannot write refuses every row alike: the scan ends
+// at the first one with one message that says so, and nothing is lost.
+TEST_P(Engines, ReadOnlyDatabaseEndsTheScanAtTheFirstRow)
+{
+    makeDb();
+    {
+        Database db = Database::open(file);
+        db.exec("INSERT INTO WPS (Name, Type, Lat, Lon) VALUES ('KEPT', 'N', '1', '1')");
+    }
+    test::BglContent c;
+    for (int i = 0; i < 5; ++i)
+        c.ndbs.push_back({"N" + std::to_string(i), "NDB " + std::to_string(i), test::PackLat(10 + i), test::PackLon(20)});
+    test::BuildBgl(c).save(dir / "a.bgl");
+    test::BuildBgl(c).save(dir / "b.bgl");
+    const test::ReadOnlyFile readOnly(file);
+    if (!readOnly.why().empty())
+        GTEST_SKIP() << readOnly.why();
+
+    ScanRequest request;
+    request.files = {PathToUtf8(dir / "a.bgl"), PathToUtf8(dir / "b.bgl")};
+    request.fileTotal = 2;
+    request.databasePath = location(file);
+    request.programFolder = dir.path();
+    ScriptedConversation ui;
+    ScanCounters counters;
+    const ScanOutcome outcome = ScanFiles(ui, request, counters);
+
+    EXPECT_EQ(outcome.result, ScanResult::Failed);
+    EXPECT_EQ(outcome.refusedRows, 0);
+    EXPECT_NE(outcome.detail.find("readonly"), std::string::npos) << "the engine's own text: " << outcome.detail;
+    EXPECT_EQ(ui.messages, std::vector<std::string>{"Could not write to the Corvath database " +
+                                                    LocationForMessages(location(file)) +
+                                                    ". It cannot be written to. Scan will be aborted."});
+    EXPECT_TRUE(ui.ended);
+    EXPECT_EQ(counters, ScanCounters{});
+    EXPECT_EQ(names(), std::vector<std::string>{"KEPT"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, Engines, ::testing::Values("sqlite", "odbc"),

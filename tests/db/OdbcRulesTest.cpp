@@ -77,6 +77,23 @@ TEST(OdbcRules, DiagnosticsAreSortedIntoKinds)
          Dialect::Jet, false, DbErrorKind::Other},
         {"Jet required field", {"HY000", -3101, "The field 'WPS.Name' cannot contain a Null value"}, Dialect::Jet,
          false, DbErrorKind::Other},
+        // A file that cannot be written, in the words of each Jet version and
+        // of the Access driver (whose "updateable query" refusal of a plain
+        // INSERT means the file or its folder is read-only).
+        {"Jet 4 read-only database",
+         {"HY000", -1809, "[Microsoft][ODBC Microsoft Access Driver] Cannot update. Database or object is read-only."},
+         Dialect::Jet, false, DbErrorKind::ReadOnly},
+        {"Jet 3 read-only database", {"S1000", -1809, "Couldn't update; database or object is read-only."},
+         Dialect::Jet, false, DbErrorKind::ReadOnly},
+        {"Access 97 wording", {"HY000", 0, "Can't update. Database or object is read-only."}, Dialect::Other, false,
+         DbErrorKind::ReadOnly},
+        {"Access driver on a read-only file",
+         {"HY000", -3035, "[Microsoft][ODBC Microsoft Access Driver] Operation must use an updateable query."},
+         Dialect::Jet, false, DbErrorKind::ReadOnly},
+        {"read-only SQL transaction", {"25006", 0, "cannot execute INSERT in a read-only transaction"},
+         Dialect::Other, false, DbErrorKind::ReadOnly},
+        {"read-only text under another state", {"42000", 0, "the object is read-only"}, Dialect::Jet, false,
+         DbErrorKind::Other},
         {"Jet type mismatch", {"22018", -3030, "Data type mismatch in criteria expression."}, Dialect::Jet, false,
          DbErrorKind::Other},
     };

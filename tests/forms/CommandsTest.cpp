@@ -118,6 +118,33 @@ TEST_F(ScanCommand, RunsOnTheTimersTickAndStartsAfreshEachTime)
     EXPECT_EQ(view.progressWindows, 2);
 }
 
+// A database its user cannot write: the progress window shows one message,
+// not one per row, and the run ends as it does for a full disk.
+TEST_F(ScanCommand, ReadOnlyDatabaseShowsOneMessageAndEndsTheRun)
+{
+    std::vector<pilvane::test::BglNdb> ndbs;
+    for (int i = 0; i < 20; ++i)
+        ndbs.push_back({"N" + std::to_string(i), "NDB " + std::to_string(i), pilvane::test::PackLat(60.0 + i * 0.1),
+                        pilvane::test::PackLon(24.9)});
+    const std::string a = WriteBgl("a.bgl", Content(ndbs));
+    const std::string b = WriteBgl("b.bgl", Content({Ndb("XY", "LAST", 62.0, 25.0)}));
+    const pilvane::test::ReadOnlyFile readOnly(program / "kvfdb.mdb");
+    if (!readOnly.why().empty())
+        GTEST_SKIP() << readOnly.why();
+    SetList({a, b});
+
+    form.Command2_Click();
+
+    EXPECT_EQ(Messages(ui), std::vector<std::string>{"Could not write to the Corvath database " +
+                                                     U(program / "kvfdb.mdb") +
+                                                     ". It cannot be written to. Scan will be aborted."});
+    EXPECT_TRUE(endedBeforeExit);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(form.Counters, ScanCounters{});
+    EXPECT_NE(ui.status, kScanCompleteStatus);
+    EXPECT_EQ(CountRows(program / "kvfdb.mdb"), 0);
+}
+
 // The drive list: each drive's folder is remembered, and a drive that
 // cannot be read is reported and the one before shown again.
 using DriveList = FormTest;

@@ -9,8 +9,14 @@
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #endif
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -65,6 +71,63 @@ inline void MakeHidden(const std::filesystem::path& path)
     (void)path;
 #endif
 }
+
+// A file its user cannot write, as a user meets it: without write
+// permission (the read-only attribute on Windows). Permissions do not bind
+// root, so there the file is made immutable, where the file system allows
+// it. Undone when the guard ends. why() says when the file could still be
+// written: the test then has nothing to check.
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(std::filesystem::path path) : path_(std::move(path))
+    {
+        namespace fs = std::filesystem;
+        constexpr auto write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+        std::error_code ec;
+        fs::permissions(path_, write, fs::perm_options::remove, ec);
+#ifndef _WIN32
+        if (geteuid() == 0)
+            immutable_ = setImmutable(true);
+#endif
+        if (std::FILE* f = std::fopen(path_.string().c_str(), "r+b")) {
+            std::fclose(f);
+            why_ = "the file stays writable here (root, and no immutable flag on this file system)";
+        }
+    }
+    ~ReadOnlyFile()
+    {
+#ifndef _WIN32
+        if (immutable_)
+            setImmutable(false);
+#endif
+        std::error_code ec;
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_write, std::filesystem::perm_options::add,
+                                     ec);
+    }
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+    const std::string& why() const { return why_; }
+
+private:
+#ifndef _WIN32
+    bool setImmutable(bool on) const
+    {
+        const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return ok;
+    }
+    bool immutable_ = false;
+#endif
+    std::filesystem::path path_;
+    std::string why_;
+};
 
 // The start of a Jet or ACE file: a page header with the format's name at
 // offset 4 and the Jet version at 0x14 (0 for Jet 3, 1 for Jet 4).
