@@ -150,6 +150,13 @@ bool OfferBackup(Conversation& ui, const std::filesystem::path& hostDb, std::str
     if (!ok) {
         std::error_code ignored;
         fs::remove(partial, ignored);
+        // The library reports a copy cut short by a full disk as an I/O
+        // error: with the partial copy gone, the room left tells.
+        std::error_code sizeError, roomError;
+        const auto size = fs::file_size(hostDb, sizeError);
+        const fs::space_info room = fs::space(backup.parent_path(), roomError);
+        if (ec == std::errc::no_space_on_device || (!sizeError && !roomError && room.available < size))
+            why = "the disk that holds the backup is full (" + why + ")";
         if (error)
             *error = "cannot copy " + PathToUtf8(hostDb) + " to " + PathToUtf8(backup) + ": " + why;
         return false;

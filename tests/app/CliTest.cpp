@@ -143,6 +143,43 @@ TEST_F(CliTest, ClearAnswersItsQuestionsFromFlags)
     EXPECT_EQ(RunCli("clear --yes --db " + Quoted(db)).status, 2);
 }
 
+#ifndef _WIN32
+// The command run inside a mount namespace of its own (of a user namespace,
+// so no privilege is needed) on a small file system mounted at folder:
+// "$0" "$@" stand for the tool and its arguments. setup: shell commands run
+// once the file system is there. Empty when this system allows no such
+// namespace.
+std::string OnSmallFileSystem(const std::filesystem::path& folder, uintmax_t kib, const std::string& setup)
+{
+    std::filesystem::create_directories(folder);
+    if (test::RunProgram("/bin/true", "", "unshare -Urm").status != 0)
+        return {};
+    return "unshare -Urm sh -c 'mount -t tmpfs -o size=" + std::to_string(kib) + "k tmpfs " + Quoted(folder) +
+           " && " + setup + " && exec \"$0\" \"$@\"'";
+}
+
+// A disk without room for what a bulk command writes: the Details line names
+// the disk that is full.
+TEST_F(CliTest, AFullDiskIsNamedForWhatDidNotFit)
+{
+    {
+        Database d = Database::open(db);
+        d.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+               "INSERT INTO WPS (Name, Type, Lat, Lon) SELECT 'WAYPOINT ' || i || hex(randomblob(20)), 'W', i, i FROM n");
+    }
+    const uintmax_t kib = std::filesystem::file_size(db) / 1024;
+    const std::filesystem::path small = dir / "small";
+    // The database on a disk with room for half a copy of it.
+    const std::string env = OnSmallFileSystem(small, kib * 3 / 2 + 4, "cp " + Quoted(db) + " " + Quoted(small));
+    if (env.empty())
+        GTEST_SKIP() << "no user namespaces here (unshare -Urm), so no small file system";
+    const CliRun r = test::RunCli("clear --all --backup --yes --db " + Quoted(small / "kvfdb.mdb"), env);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("Error in accessing database!"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("kvfdb.bak: the disk that holds the backup is full"), std::string::npos) << r.out;
+}
+#endif
+
 // The window goes on to "Action Completed!" after a failed compaction; the
 // tool says so with its status and why in its Details line.
 TEST_F(CliTest, ClearWithAFailedCompactionFails)
