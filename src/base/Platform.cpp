@@ -262,6 +262,40 @@ std::optional<std::string> Utf8ToLocalBytes(const std::string& text)
 namespace pilvane {
 
 #ifdef _WIN32
+TempFolder SystemTempFolder(const char*)
+{
+    wchar_t buffer[MAX_PATH + 1];
+    const DWORD n = GetTempPathW(MAX_PATH + 1, buffer);
+    TempFolder temp{std::filesystem::path(std::wstring(buffer, n <= MAX_PATH ? n : 0)), "TMP"};
+    for (const char* name : {"TMP", "TEMP"}) {
+        if (GetEnvironmentVariableW(std::filesystem::path(name).c_str(), nullptr, 0) > 0) {
+            temp.variable = name;
+            break;
+        }
+    }
+    return temp;
+}
+#else
+TempFolder SystemTempFolder(const char* firstVariable)
+{
+    auto usable = [](const char* folder) {
+        struct stat st{};
+        return folder && *folder && ::stat(folder, &st) == 0 && S_ISDIR(st.st_mode) &&
+               ::access(folder, W_OK | X_OK) == 0;
+    };
+    for (const char* name : {firstVariable, "TMPDIR"}) {
+        if (name && usable(std::getenv(name)))
+            return {std::getenv(name), name};
+    }
+    for (const char* folder : {"/var/tmp", "/usr/tmp", "/tmp"}) {
+        if (usable(folder))
+            return {folder, "TMPDIR"};
+    }
+    return {".", "TMPDIR"};
+}
+#endif
+
+#ifdef _WIN32
 
 namespace {
 std::string windowsError(const char* what)

@@ -111,6 +111,17 @@ std::optional<std::filesystem::path> DefaultWinePrefix(std::string& detail);
 
 namespace pilvane {
 
+// The folder that temporary files go to, and the environment variable that
+// sets it: on Windows GetTempPath's (TMP, then TEMP, then the profile
+// folder); elsewhere the first writable folder of firstVariable (when given),
+// TMPDIR, /var/tmp, /usr/tmp and /tmp. variable names the one that was set,
+// or when none was, the one that would set it (TMP, TMPDIR).
+struct TempFolder {
+    std::filesystem::path path;
+    std::string variable;
+};
+TempFolder SystemTempFolder(const char* firstVariable = nullptr);
+
 // Forces a file's content to disk.
 bool FlushFileToDisk(const std::filesystem::path& path, std::string& error);
 

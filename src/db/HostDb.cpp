@@ -56,6 +56,12 @@ std::string DescribeDbError(const DbError& error)
     return error.what();
 }
 
+TempFolder EngineTempFolder()
+{
+    // SQLite's own variable comes first where it reads one (not on Windows).
+    return SystemTempFolder("SQLITE_TMPDIR");
+}
+
 std::chrono::milliseconds BusyTimeout()
 {
     return std::chrono::milliseconds(busyTimeoutMs.load());

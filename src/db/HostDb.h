@@ -3,6 +3,8 @@
 // see connections, statements, transactions and the kinds of failure.
 #pragma once
 
+#include "Platform.h"
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -49,6 +51,10 @@ private:
 // What a failure means to the user: another program holding the database
 // and a full disk are named as such; anything else is the engine's text.
 std::string DescribeDbError(const DbError& error);
+
+// Where the engine writes the temporary copy a compaction builds (SQLite:
+// SQLITE_TMPDIR or TMPDIR on POSIX systems, TMP or TEMP on Windows).
+TempFolder EngineTempFolder();
 
 // How long a command waits, in all, for other programs' locks (5 seconds).
 // Tests shorten it so that a held database fails quickly.

@@ -2,6 +2,7 @@
 
 #include "FileFormat.h"
 
+#include <optional>
 #include <system_error>
 
 namespace pilvane {
@@ -112,6 +113,23 @@ void compactThroughWorkFile(const fs::path& hostDb, const CompactOptions& option
         throw StepFailed(why);
 }
 
+// The engine builds the compacted copy in the temporary folder first: when
+// that folder's disk has no room for it, the database's disk is not the one
+// to blame.
+std::optional<std::string> fullTempFolderText(const fs::path& hostDb, const DbError& e)
+{
+    if (e.kind() != DbErrorKind::Full)
+        return std::nullopt;
+    const TempFolder temp = EngineTempFolder();
+    std::error_code sizeError, roomError;
+    const auto size = fs::file_size(hostDb, sizeError);
+    const fs::space_info room = fs::space(temp.path, roomError);
+    if (sizeError || roomError || room.available >= size)
+        return std::nullopt;
+    return "The disk that holds the temporary folder " + PathToUtf8(temp.path) +
+           " is full; the environment variable " + temp.variable + " names that folder. (" + e.what() + ")";
+}
+
 } // namespace
 
 std::filesystem::path BackupPathFor(const std::filesystem::path& hostDb)
@@ -187,6 +205,10 @@ CompactResult CompactHostDatabase(Conversation& ui, const std::filesystem::path&
         message += e.what();
     } catch (const DbError& e) {
         result.detail = DescribeDbError(e);
+        if (const std::optional<std::string> temp = fullTempFolderText(hostDb, e)) {
+            result.detail = *temp;
+            message += "\n" + *temp;
+        }
     } catch (const std::exception& e) {
         result.detail = e.what();
     }

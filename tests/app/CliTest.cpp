@@ -162,21 +162,42 @@ std::string OnSmallFileSystem(const std::filesystem::path& folder, uintmax_t kib
 // the disk that is full.
 TEST_F(CliTest, AFullDiskIsNamedForWhatDidNotFit)
 {
+    // More than the engine's page cache, so that the compaction's temporary
+    // copy goes to disk.
     {
         Database d = Database::open(db);
-        d.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+        d.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 25000) "
                "INSERT INTO WPS (Name, Type, Lat, Lon) SELECT 'WAYPOINT ' || i || hex(randomblob(20)), 'W', i, i FROM n");
     }
     const uintmax_t kib = std::filesystem::file_size(db) / 1024;
     const std::filesystem::path small = dir / "small";
-    // The database on a disk with room for half a copy of it.
-    const std::string env = OnSmallFileSystem(small, kib * 3 / 2 + 4, "cp " + Quoted(db) + " " + Quoted(small));
-    if (env.empty())
-        GTEST_SKIP() << "no user namespaces here (unshare -Urm), so no small file system";
-    const CliRun r = test::RunCli("clear --all --backup --yes --db " + Quoted(small / "kvfdb.mdb"), env);
-    EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_NE(r.out.find("Error in accessing database!"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("kvfdb.bak: the disk that holds the backup is full"), std::string::npos) << r.out;
+    struct Case {
+        const char* what;
+        uintmax_t kib;
+        std::string setup, args;
+        std::vector<std::string> says;
+    };
+    const Case cases[] = {
+        {"the backup's disk, with room for half a copy", kib * 3 / 2 + 4, "cp " + Quoted(db) + " " + Quoted(small),
+         "clear --all --backup --yes --db " + Quoted(small / "kvfdb.mdb"),
+         {"Error in accessing database!", "kvfdb.bak: the disk that holds the backup is full"}},
+        {"the temporary folder's disk", 64, "unset SQLITE_TMPDIR; export TMPDIR=" + Quoted(small),
+         "clear --keep-intersections --yes --db " + Quoted(db),
+         {"Error compacting database. However, the database may still function properly.\nThe disk that holds the "
+          "temporary folder " + small.string() + " is full; the environment variable TMPDIR names that folder.",
+          "Details: The disk that holds the temporary folder " + small.string() + " is full;"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string env = OnSmallFileSystem(small, c.kib, c.setup);
+        if (env.empty())
+            GTEST_SKIP() << "no user namespaces here (unshare -Urm), so no small file system";
+        const CliRun r = test::RunCli(c.args, env);
+        EXPECT_EQ(r.status, 1) << r.out;
+        for (const std::string& s : c.says)
+            EXPECT_NE(r.out.find(s), std::string::npos) << s << "\n" << r.out;
+    }
+    EXPECT_EQ(test::CountRows(db), 25000) << "the rows stay";
 }
 #endif
 
