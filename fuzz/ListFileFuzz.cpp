@@ -1,6 +1,7 @@
 // The list-file reader on a file a stranger made: it never holds more than
-// the list's 32,767 entries, no entry keeps a line end, and what it read
-// comes back the same after a save and a load.
+// the list's 32,767 entries, nor an entry longer than a path can be, no
+// entry keeps a line end, and what it read comes back the same after a save
+// and a load.
 #include "FuzzSupport.h"
 #include "ListFile.h"
 
@@ -15,8 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::WriteFile(path, fuzz::AsText(data, size));
     const ListFileResult read = ReadListFile(path);
     fuzz::Check(read.entries.size() <= kMaxListEntries, "more entries than the list can hold");
-    for (const std::string& entry : read.entries)
+    fuzz::Check(read.ok || !read.error.empty(), "a failed read says nothing");
+    fuzz::Check(read.longLine == 0 || (!read.ok && read.entries.size() == read.longLine - 1),
+                "the entries do not stop before the line too long");
+    for (const std::string& entry : read.entries) {
         fuzz::Check(entry.find('\r') == std::string::npos, "an entry holds a carriage return");
+        fuzz::Check(entry.size() <= kMaxListLineBytes, "an entry longer than any path");
+    }
     if (!read.ok)
         return 0;
 

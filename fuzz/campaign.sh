@@ -13,7 +13,7 @@ build=${1:?usage: campaign.sh BUILD_DIR SECONDS [TARGET...]}
 seconds=${2:?usage: campaign.sh BUILD_DIR SECONDS [TARGET...]}
 shift 2
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(bgl fmc registry listfile)
+[ ${#targets[@]} -gt 0 ] || targets=(bgl fmc registry listfile odbc)
 [ -d /dev/shm ] && export TMPDIR=/dev/shm
 # The same options as the fuzz-run tests (fuzz/CMakeLists.txt).
 export ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=16 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -21,6 +21,7 @@ export ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=16 UBSAN_OPTIONS=print_sta
 max_len() {
   case $1 in
     bgl | listfile) echo 65536 ;;
+    odbc) echo 4096 ;;
     *) echo 8192 ;;
   esac
 }

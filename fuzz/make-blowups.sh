@@ -5,6 +5,8 @@
 #
 #  list-cr.lst     LIST_MIB MiB of carriage returns: every byte an empty
 #                  entry, which the list must stop taking at 32,767.
+#  list-long-line.lst one line of LIST_LINE_MIB MiB (96 unless set), which
+#                  the list must refuse once it passes 32,767 bytes.
 #  bgl-b-chain.bgl a header whose airport section B is a chain of BLOCKS
 #                  block headers 7 bytes apart, each pointing at records
 #                  that are not there.
@@ -23,6 +25,7 @@ thrash_blocks=${4:-1000000}
 mkdir -p "$out"
 
 head -c $((list_mib * 1024 * 1024)) /dev/zero | tr '\0' '\r' > "$out/list-cr.lst"
+{ head -c $((${LIST_LINE_MIB:-96} * 1024 * 1024)) /dev/zero | tr '\0' 'x'; printf '\r\n'; } > "$out/list-long-line.lst"
 
 # Header: 106 bytes, all sections absent but airport section B, which
 # starts right behind the header (offset 66 holds 106). Each block header:

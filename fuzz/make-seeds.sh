@@ -45,4 +45,15 @@ sed 's|^\[Software\\\\Microsoft|[Software\\\\Wow6432Node\\\\Microsoft|' "$tmp/pr
   printf '@="default"\n'
 } > fuzz/corpus/registry/forms.reg
 
+# The odbc target's first byte picks the check (see OdbcFuzz.cpp).
+rm -rf fuzz/corpus/odbc
+mkdir -p fuzz/corpus/odbc
+printf '\000\004\000+12.5e3' > fuzz/corpus/odbc/number-text.bin
+printf '\000\002\000 7 ' > fuzz/corpus/odbc/yesno-text.bin
+printf '\000\003\001\377\377\377\377\377\377\377\177\002\000' > fuzz/corpus/odbc/text-int.bin
+printf '\000\003\002\232\231\231\231\231\231\271\077\006\017' > fuzz/corpus/odbc/text-double.bin
+printf '\001\000se;cr}et\000\010pilot\000\044{x}}\000\005 \000' > fuzz/corpus/odbc/mask-built.bin
+printf '\002DSN=corvath;UID=pilot;PWD={se;cr}}et}; Password = {a;b};;stray' > fuzz/corpus/odbc/mask-any.bin
+printf '\003C:\\Program Files\\Corvath 98\\kvfdb.mdb' > fuzz/corpus/odbc/dbq-plain.bin
+printf '\003 C:\\a;b{c}}d\\kvfdb.mdb ' > fuzz/corpus/odbc/dbq-braced.bin
 du -sh fuzz/corpus

@@ -45,6 +45,11 @@ int RunScan(int argc, char** argv)
 
     if (!listFile.empty()) {
         ListFileResult list = ReadListFile(PathFromUtf8(listFile));
+        if (list.longLine != 0) {
+            std::fprintf(stderr, "%s\nDetails: %s: %s\n", kListLineTooLong, ShortenForMessage(listFile).c_str(),
+                         list.error.c_str());
+            return 1;
+        }
         if (!list.ok) {
             std::fprintf(stderr, "pilvane-cli: cannot read the list file %s: %s\n",
                          ShortenForMessage(listFile).c_str(), list.error.c_str());

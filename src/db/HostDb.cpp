@@ -118,25 +118,35 @@ std::string MaskConnectionPasswords(std::string_view connection)
         std::transform(key.begin(), key.end(), key.begin(),
                        [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
         // The value runs to the next ';', or past a braced part in which
-        // "}}" stands for one brace.
-        size_t end = equals + 1;
-        while (end < connection.size() && connection[end] == ' ')
-            ++end;
-        if (end < connection.size() && connection[end] == '{') {
-            for (++end; end < connection.size(); ++end) {
-                if (connection[end] != '}')
-                    continue;
-                if (end + 1 < connection.size() && connection[end + 1] == '}')
-                    ++end;
-                else
-                    break;
+        // "}}" stands for one brace. Whether blanks may stand before the
+        // brace, readers differ: the attributes are taken as a brace right
+        // after '=' makes them, and a password is masked as far as either
+        // reading takes it.
+        auto valueEnd = [&](size_t start) {
+            size_t end = start;
+            if (end < connection.size() && connection[end] == '{') {
+                for (++end; end < connection.size(); ++end) {
+                    if (connection[end] != '}')
+                        continue;
+                    if (end + 1 < connection.size() && connection[end + 1] == '}')
+                        ++end;
+                    else
+                        break;
+                }
             }
+            end = connection.find(';', std::min(end, connection.size()));
+            return end == std::string_view::npos ? connection.size() : end;
+        };
+        const bool password = key == "pwd" || key == "password";
+        size_t end = valueEnd(equals + 1);
+        if (password) {
+            size_t start = equals + 1;
+            while (start < connection.size() && connection[start] == ' ')
+                ++start;
+            end = std::max(end, valueEnd(start));
         }
-        end = connection.find(';', std::min(end, connection.size()));
-        if (end == std::string_view::npos)
-            end = connection.size();
         out.append(connection.substr(at, equals + 1 - at));
-        out.append(key == "pwd" || key == "password" ? "***" : connection.substr(equals + 1, end - equals - 1));
+        out.append(password ? "***" : connection.substr(equals + 1, end - equals - 1));
         if (end < connection.size())
             out += ';';
         at = end + 1;

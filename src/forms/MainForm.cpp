@@ -304,6 +304,8 @@ void MainForm::Command5_Click()
     showPending();
     if (read.ok)
         view_.setStatusText(std::to_string(entries_.size()) + kLoadedSuffix);
+    else if (read.longLine != 0)
+        ui_.message(kListLineTooLong); // a wrong file, not a read failure: say so once
 }
 
 // ---- database commands ---------------------------------------------------------

@@ -15,13 +15,17 @@ namespace pilvane {
 namespace {
 
 // Splits list bytes into lines as they arrive, so a huge file costs no more
-// than the lines kept.
+// than the lines kept, and a line over the limit is refused before it is
+// held whole.
 class LineCollector {
 public:
-    explicit LineCollector(size_t maxLines) : maxLines_(maxLines) {}
+    enum class Fed { More, Full, LongLine };
 
-    // False once the list is full and more text follows.
-    bool feed(std::string_view bytes)
+    LineCollector(size_t maxLines, size_t maxLineBytes) : maxLines_(maxLines), maxLineBytes_(maxLineBytes) {}
+
+    // Stops at the first line the list cannot take: one more than it holds,
+    // or one longer than a line may be.
+    Fed feed(std::string_view bytes)
     {
         while (!bytes.empty()) {
             const CrLineSplitter::Piece piece = splitter_.next(bytes);
@@ -29,7 +33,13 @@ public:
             if (piece.text.empty() && !piece.ended)
                 continue; // only the line feed of the last line end
             if (lines_.size() >= maxLines_)
-                return false;
+                return Fed::Full;
+            if (piece.text.size() > maxLineBytes_ - line_.size()) {
+                line_.clear(); // no entry, and no memory kept for it
+                line_.shrink_to_fit();
+                open_ = false;
+                return Fed::LongLine;
+            }
             line_.append(piece.text);
             open_ = !piece.ended;
             if (piece.ended) {
@@ -37,8 +47,11 @@ public:
                 line_.clear();
             }
         }
-        return true;
+        return Fed::More;
     }
+
+    // The number (from 1) of the line being read.
+    size_t lineNumber() const { return lines_.size() + 1; }
 
     std::vector<std::string> finish()
     {
@@ -50,6 +63,7 @@ public:
 
 private:
     size_t maxLines_;
+    size_t maxLineBytes_;
     CrLineSplitter splitter_;
     std::vector<std::string> lines_;
     std::string line_;
@@ -60,7 +74,7 @@ private:
 
 std::vector<std::string> ParseListText(const std::string& bytes)
 {
-    LineCollector splitter(std::numeric_limits<size_t>::max());
+    LineCollector splitter(std::numeric_limits<size_t>::max(), std::numeric_limits<size_t>::max());
     splitter.feed(bytes);
     return splitter.finish();
 }
@@ -80,26 +94,31 @@ ListFileResult ReadListFile(const std::filesystem::path& path)
         result.error = std::strerror(errno);
         return result;
     }
-    LineCollector splitter(kMaxListEntries);
-    bool full = false;
+    LineCollector splitter(kMaxListEntries, kMaxListLineBytes);
+    LineCollector::Fed fed = LineCollector::Fed::More;
     try {
         std::string chunk(64 * 1024, '\0');
-        while (!full && in) {
+        while (fed == LineCollector::Fed::More && in) {
             in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-            full = !splitter.feed(std::string_view(chunk.data(), static_cast<size_t>(in.gcount())));
+            fed = splitter.feed(std::string_view(chunk.data(), static_cast<size_t>(in.gcount())));
         }
     } catch (const std::ios_base::failure&) {
         in.setstate(std::ios::badbit);
     }
+    if (fed == LineCollector::Fed::LongLine)
+        result.longLine = splitter.lineNumber();
     result.entries = splitter.finish();
     for (std::string& entry : result.entries)
         entry = LocalBytesToUtf8(std::move(entry));
     if (in.bad()) {
         result.ok = false;
         result.error = "the file could not be read to its end";
-    } else if (full) {
+    } else if (fed == LineCollector::Fed::Full) {
         result.ok = false;
         result.error = "the list is full (32,767 entries)";
+    } else if (result.longLine != 0) {
+        result.ok = false;
+        result.error = "line " + std::to_string(result.longLine) + " is longer than 32,767 bytes";
     }
     return result;
 }

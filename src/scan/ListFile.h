@@ -8,11 +8,19 @@
 namespace pilvane {
 
 inline constexpr size_t kMaxListEntries = 32767;
+// Windows allows no longer path; a longer line is no entry but a damaged or
+// wrong file, and holding it would cost memory for nothing.
+inline constexpr size_t kMaxListLineBytes = 32767;
+
+// What the window and pilvane-cli say of a list file with such a line.
+inline constexpr const char* kListLineTooLong =
+    "The list file has a line longer than 32,767 characters, which no path can be. The list stops before it.";
 
 struct ListFileResult {
     std::vector<std::string> entries; // the lines read so far
-    bool ok = true;                   // false: the file could not be read, or the list is full
+    bool ok = true;                   // false: the file could not be read, the list is full, or a line too long
     std::string error;
+    size_t longLine = 0; // the number (from 1) of a line over kMaxListLineBytes; reading stopped there
 };
 
 // A line ends at a carriage return (a line feed right after it is skipped)

@@ -2,6 +2,7 @@
 // words, the file a message is about, and nothing printed that means nothing.
 #include "BglWriter.h"
 #include "CliRunner.h"
+#include "ListFile.h"
 #include "OdbcSupport.h"
 #include "TestSupport.h"
 
@@ -61,6 +62,8 @@ TEST_F(CliMessagesTest, MessagesNameTheFileAndSpeakPlainly)
     bad.save(dir / "bad.bgl");
     std::filesystem::create_directory(dir / "folder.lst");
     test::WriteBytes(dir / "relative.lst", "no-such-file.bgl\r\n");
+    test::WriteBytes(dir / "long.lst",
+                     (dir / "a.bgl").string() + "\r\n" + std::string(kMaxListLineBytes + 1, 'x') + "\r\n");
 
     struct Case {
         std::string args;
@@ -78,6 +81,11 @@ TEST_F(CliMessagesTest, MessagesNameTheFileAndSpeakPlainly)
          1,
          {"cannot read the list file", "it is a folder, not a list file"},
          {"basic_filebuf", "Added"}},
+        // A line no path can be: the list is refused, and the line named.
+        {"scan --db " + Quoted(db) + " --list " + Quoted(dir / "long.lst"),
+         1,
+         {kListLineTooLong, "Details: " + (dir / "long.lst").string() + ": line 2 is longer than 32,767 bytes"},
+         {"Added", "File error"}},
         // A list line counts from the program's folder: the message shows where it looked.
         {"scan --db " + Quoted(db) + " --list " + Quoted(dir / "relative.lst"),
          1,

@@ -175,6 +175,12 @@ TEST(HostDb, MessagesShowConnectionStringsWithPasswordsMasked)
          "Driver={Microsoft Access Driver (*.mdb)};DBQ={C:\\a;b\\kvfdb.mdb};PWD=***"},
         {"DSN=corvath;Description=no PWD=here", "DSN=corvath;Description=no PWD=here"},
         {"DSN=corvath;;stray;PWD=x", "DSN=corvath;;stray;PWD=***"},
+        // A brace after a blank opens a braced value for some readers and not
+        // for others: a password is masked as far as either reads it.
+        {"UID = {a;PWD=secret}", "UID = {a;PWD=***"},
+        {"UID= {a;Password=secret};DSN=x", "UID= {a;Password=***;DSN=x"},
+        {"PWD= {se;cret};DSN=x", "PWD=***;DSN=x"},
+        {"PWD=a {se;cret};DSN=x", "PWD=***;cret};DSN=x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.given);

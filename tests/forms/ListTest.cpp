@@ -189,6 +189,24 @@ INSTANTIATE_TEST_SUITE_P(
                  ManyLines(kMaxListEntries)}),
     [](const auto& p) { return std::string(p.param.name); });
 
+TEST_F(ListCommands, ALineLongerThanAnyPathStopsTheLoadWithOneMessage)
+{
+    // The entries before it stay, as after any failed read; the status line
+    // keeps its text.
+    SetList({"old"});
+    view.status = "before";
+    const std::string longest(kMaxListLineBytes, 'L');
+    const fs::path in = data / "in.lst";
+    WriteBytes(in, "a.bgl\r\n" + longest + "\r\n" + std::string(kMaxListLineBytes + 1, 'O') + "\r\nc.bgl\r\n");
+    ui.fileNames = {U(in)};
+
+    form.Command5_Click();
+    EXPECT_EQ(form.listEntries(), (std::vector<std::string>{"a.bgl", longest}));
+    EXPECT_EQ(view.status, "before");
+    EXPECT_EQ(ui.log, (std::vector<std::string>{"open:" + kFilter, std::string("message:") + kListLineTooLong}));
+    ExpectShown();
+}
+
 using ListFileDialogs = FormTest;
 
 TEST_F(ListFileDialogs, CancelAndUnwritableFilesEndQuietly)

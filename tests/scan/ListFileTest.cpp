@@ -89,8 +89,13 @@ TEST(ListFile, ReadingInPiecesSplitsLinesAsAWholeReadWould)
     test::TempDir dir;
     const size_t piece = 64 * 1024;
     for (const size_t at : {piece - 2, piece - 1, piece, piece + 1}) {
+        // Lines of a path's length up to the line end at byte `at`.
+        std::string lines;
+        while (at - lines.size() > 1002)
+            lines += std::string(1000, 'A') + "\r\n";
+        lines += std::string(at - lines.size(), 'A');
         for (const std::string end : {"\r\n", "\r", "\r\r\n"}) {
-            const std::string bytes = std::string(at, 'A') + end + "B\r\nC";
+            const std::string bytes = lines + end + "B\r\nC";
             test::WriteBytes(dir / "p.lst", bytes);
             const ListFileResult r = ReadListFile(dir / "p.lst");
             EXPECT_TRUE(r.ok);
@@ -123,6 +128,63 @@ TEST(ListFile, AFullListStopsReadingAtTheLimit)
         EXPECT_EQ(r.ok, c.ok) << c.what;
         EXPECT_EQ(r.entries.size(), kMaxListEntries) << c.what;
     }
+}
+
+TEST(ListFile, ALineLongerThanAnyPathStopsTheList)
+{
+    // No path is longer than 32,767 characters; a longer line is no entry,
+    // and the list stops before it with its number.
+    test::TempDir dir;
+    const std::string longest(kMaxListLineBytes, 'L');
+    const std::string over(kMaxListLineBytes + 1, 'O');
+    // The reader's pieces are 64 KiB: 600 lines of 102 bytes put the long
+    // line across the first boundary.
+    std::string before;
+    for (int i = 0; i < 600; ++i)
+        before += std::string(100, 'P') + "\r\n";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        Lines entries;
+        size_t longLine; // 0: the list loads
+    };
+    const Case cases[] = {
+        {"a line of the longest length", "A\r\n" + longest + "\r\nB\r\n", {"A", longest, "B"}, 0},
+        {"the longest line last, without an end", "A\r\n" + longest, {"A", longest}, 0},
+        {"one byte more", "A\r\n" + over + "\r\nB\r\n", {"A"}, 2},
+        {"one byte more, last and without an end", "A\r\nB\r\n" + over, {"A", "B"}, 3},
+        {"the first line", over + "\r\n", {}, 1},
+        // Line feeds belong to the line and count.
+        {"line feeds only", std::string(kMaxListLineBytes + 1, '\n'), {}, 1},
+        {"across a piece", before + over + "\r\n", Lines(600, std::string(100, 'P')), 601},
+    };
+    for (const Case& c : cases) {
+        test::WriteBytes(dir / "l.lst", c.bytes);
+        const ListFileResult r = ReadListFile(dir / "l.lst");
+        EXPECT_EQ(r.ok, c.longLine == 0) << c.what;
+        EXPECT_EQ(r.longLine, c.longLine) << c.what;
+        if (c.longLine != 0) {
+            EXPECT_EQ(r.error, "line " + std::to_string(c.longLine) + " is longer than 32,767 bytes") << c.what;
+        }
+        EXPECT_EQ(r.entries, c.entries) << c.what;
+    }
+}
+
+TEST(ListFile, ALargeFileOfOrdinaryLinesLoads)
+{
+    test::TempDir dir;
+    Lines entries;
+    std::string bytes;
+    for (size_t i = 0; i < 20000; ++i) {
+        entries.push_back("C:\\FLIGHT SIMULATOR\\SCENERY\\ADDON " + std::to_string(i) + "\\SCENERY\\" +
+                          std::string(200, 'N') + ".BGL");
+        bytes += entries.back() + "\r\n";
+    }
+    test::WriteBytes(dir / "big.lst", bytes);
+    const ListFileResult r = ReadListFile(dir / "big.lst");
+    EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.longLine, 0u);
+    EXPECT_EQ(r.entries, entries);
 }
 
 TEST(ListFile, AFolderIsReportedInPlainWords)
