@@ -85,6 +85,11 @@ bool LockWaitBudget::wait(int attempt)
     return true;
 }
 
+void LockWaitBudget::spend(std::chrono::steady_clock::duration spent)
+{
+    left_ -= std::max(spent, std::chrono::steady_clock::duration::zero());
+}
+
 std::chrono::milliseconds LockWaitBudget::remaining() const
 {
     return std::max(std::chrono::duration_cast<std::chrono::milliseconds>(left_), std::chrono::milliseconds(0));

@@ -70,6 +70,9 @@ public:
     explicit LockWaitBudget(std::chrono::milliseconds total) : left_(total) {}
     // Sleeps a little before the next try; false once the time is spent.
     bool wait(int attempt);
+    // Counts time spent on a try that met a lock (a driver that waits a
+    // little itself before it gives up).
+    void spend(std::chrono::steady_clock::duration spent);
     // What is left of the waiting time.
     std::chrono::milliseconds remaining() const;
 

@@ -11,14 +11,14 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
 
-#ifdef PILVANE_JET_THROUGH_ODBC
 #include <odbcinst.h>
-#endif
 
 namespace pilvane::detail {
 
@@ -79,6 +79,7 @@ struct Handles {
     bool connected = false;
     Dialect dialect = Dialect::Other;
     std::filesystem::path jetFile; // a Jet file through the Access driver
+    std::shared_ptr<LockWaitBudget> budget; // the command's, if it has one
 
     Handles() = default;
     Handles(const Handles&) = delete;
@@ -95,6 +96,28 @@ struct Handles {
             SQLFreeHandle(SQL_HANDLE_ENV, env);
     }
 };
+
+// Tries again while another program holds a lock, with short naps, until
+// the command's budget is spent (without one, one busy timeout for this
+// call), counting each try's own time too: one wait per command, however
+// long the driver would wait per statement. A statement that met a lock
+// did nothing, and the transaction it is part of stays open.
+std::optional<DbError> retryWhileBusy(const Handles& handles, const std::function<std::optional<DbError>()>& attempt)
+{
+    std::optional<LockWaitBudget> own;
+    LockWaitBudget* budget = handles.budget.get();
+    for (int tries = 0;; ++tries) {
+        const auto start = std::chrono::steady_clock::now();
+        std::optional<DbError> error = attempt();
+        if (!error || error->kind() != DbErrorKind::Busy)
+            return error;
+        if (!budget)
+            budget = &own.emplace();
+        budget->spend(std::chrono::steady_clock::now() - start);
+        if (!budget->wait(tries))
+            return error;
+    }
+}
 
 // One parameter. Its buffers are bound once and refilled for each run, so
 // they stay where they are (the statement holds it through a pointer) until
@@ -263,10 +286,13 @@ private:
             if (auto error = fill(i))
                 return error;
         }
-        const SQLRETURN rc = SQLExecute(stmt_);
-        if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA)
-            return std::nullopt;
-        return errorOf(SQL_HANDLE_STMT, stmt_, handles_->dialect, false, "the statement failed");
+        return retryWhileBusy(*handles_, [&]() -> std::optional<DbError> {
+            SQLFreeStmt(stmt_, SQL_CLOSE);
+            const SQLRETURN rc = SQLExecute(stmt_);
+            if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA)
+                return std::nullopt;
+            return errorOf(SQL_HANDLE_STMT, stmt_, handles_->dialect, false, "the statement failed");
+        });
     }
 
     // Every cell of the fetched row as text: SQLGetData reads a cell once.
@@ -324,13 +350,16 @@ public:
     {
         SQLHSTMT stmt = allocate();
         std::u16string text = Utf8ToUtf16(sql);
-        const SQLRETURN rc = SQLExecDirectW(stmt, wide(text), static_cast<SQLINTEGER>(text.size()));
-        if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
-            DbError error = errorOf(SQL_HANDLE_STMT, stmt, handles_->dialect, false, sql);
-            SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-            throw error;
-        }
+        auto error = retryWhileBusy(*handles_, [&]() -> std::optional<DbError> {
+            SQLFreeStmt(stmt, SQL_CLOSE);
+            const SQLRETURN rc = SQLExecDirectW(stmt, wide(text), static_cast<SQLINTEGER>(text.size()));
+            if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA)
+                return std::nullopt;
+            return errorOf(SQL_HANDLE_STMT, stmt, handles_->dialect, false, sql);
+        });
         SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        if (error)
+            throw std::move(*error);
     }
 
     std::unique_ptr<StatementImpl> prepare(std::string_view sql) override
@@ -340,11 +369,15 @@ public:
             columns = columnListings(*target);
         SQLHSTMT stmt = allocate();
         std::u16string text = Utf8ToUtf16(sql);
-        const SQLRETURN rc = SQLPrepareW(stmt, wide(text), static_cast<SQLINTEGER>(text.size()));
-        if (!SQL_SUCCEEDED(rc)) {
-            DbError error = errorOf(SQL_HANDLE_STMT, stmt, handles_->dialect, false, "cannot prepare statement");
+        // Drivers that read the schema here meet a writer's lock here.
+        auto error = retryWhileBusy(*handles_, [&]() -> std::optional<DbError> {
+            if (SQL_SUCCEEDED(SQLPrepareW(stmt, wide(text), static_cast<SQLINTEGER>(text.size()))))
+                return std::nullopt;
+            return errorOf(SQL_HANDLE_STMT, stmt, handles_->dialect, false, "cannot prepare statement");
+        });
+        if (error) {
             SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-            throw error;
+            throw std::move(*error);
         }
         return std::make_unique<OdbcStatement>(handles_, stmt, std::move(columns));
     }
@@ -361,9 +394,14 @@ public:
 
     void commit() override
     {
-        const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, handles_->dbc, SQL_COMMIT);
-        if (!SQL_SUCCEEDED(rc))
-            throw errorOf(SQL_HANDLE_DBC, handles_->dbc, handles_->dialect, false, "cannot commit");
+        // A commit that meets a reader's lock leaves the transaction open.
+        auto error = retryWhileBusy(*handles_, [&]() -> std::optional<DbError> {
+            if (SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, handles_->dbc, SQL_COMMIT)))
+                return std::nullopt;
+            return errorOf(SQL_HANDLE_DBC, handles_->dbc, handles_->dialect, false, "cannot commit");
+        });
+        if (error)
+            throw std::move(*error);
         inTransaction_ = false;
         setAutocommit(true);
     }
@@ -632,6 +670,36 @@ private:
     bool inTransaction_ = false;
 };
 
+// A value of the driver manager's settings: a data source's in odbc.ini
+// (the registry on Windows), a driver's in odbcinst.ini.
+std::string profileString(const std::string& section, const char16_t* entry, const char16_t* file)
+{
+    std::u16string name = Utf8ToUtf16(section);
+    std::u16string value(1024, u'\0');
+    const int length = SQLGetPrivateProfileStringW(
+        reinterpret_cast<LPCWSTR>(name.c_str()), reinterpret_cast<LPCWSTR>(entry), reinterpret_cast<LPCWSTR>(u""),
+        reinterpret_cast<LPWSTR>(value.data()), static_cast<int>(value.size()), reinterpret_cast<LPCWSTR>(file));
+    value.resize(static_cast<size_t>(std::clamp(length, 0, static_cast<int>(value.size()) - 1)));
+    value.resize(std::char_traits<char16_t>::length(value.c_str()));
+    return Utf16ToUtf8(value);
+}
+
+// The driver a connection string reaches, known before connecting: its
+// name (given, or the data source's) and its library, as far as the
+// driver manager's settings tell them; empty where they do not.
+std::string DriverBehind(const std::string& connection)
+{
+    std::string driver = ConnectionAttribute(connection, "driver").value_or("");
+    if (driver.empty()) {
+        if (const auto dsn = ConnectionAttribute(connection, "dsn"); dsn && !dsn->empty())
+            driver = profileString(*dsn, u"Driver", u"ODBC.INI");
+    }
+    if (driver.empty())
+        return driver;
+    // A name registered in odbcinst.ini, or already a library's path.
+    return driver + "\n" + profileString(driver, u"Driver", u"ODBCINST.INI");
+}
+
 } // namespace
 
 std::unique_ptr<Connection> OpenOdbc(const std::string& connection, const std::string& shownName,
@@ -645,9 +713,8 @@ std::unique_ptr<Connection> OpenOdbc(const std::string& connection, const std::s
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, handles->env, &handles->dbc)))
         throw errorOf(SQL_HANDLE_ENV, handles->env, Dialect::Other, true, context);
 
-    // The command's waiting time for locks goes to the driver where it takes one.
-    const auto wait = budget ? budget->remaining() : BusyTimeout();
-    std::u16string text = Utf8ToUtf16(WithDriverDefaults(connection, wait));
+    handles->budget = std::move(budget);
+    std::u16string text = Utf8ToUtf16(WithDriverDefaults(connection, DriverBehind(connection)));
     const SQLRETURN rc = SQLDriverConnectW(handles->dbc, nullptr, wide(text), static_cast<SQLSMALLINT>(text.size()),
                                            nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(rc))

@@ -339,25 +339,60 @@ std::optional<InsertTarget> ParseInsertTarget(std::string_view sql)
     return target;
 }
 
-std::string WithDriverDefaults(const std::string& connection, std::chrono::milliseconds timeout)
+std::optional<std::string> ConnectionAttribute(std::string_view connection, std::string_view name)
 {
     const std::string text = lower(connection);
-    // The attributes' names, each at the start of the string or after a ';'.
-    auto valueOf = [&](std::string_view name) -> std::optional<std::string> {
-        for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
-            size_t before = at;
-            while (before > 0 && text[before - 1] == ' ')
-                --before;
-            if (before == 0 || text[before - 1] == ';') {
-                const size_t start = at + name.size();
-                const size_t end = text[start] == '{' ? text.find('}', start) : text.find(';', start);
-                return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const std::string key = lower(name);
+    for (size_t at = 0; at < text.size();) {
+        const size_t equals = text.find('=', at);
+        if (equals == std::string::npos)
+            break;
+        std::string_view found = std::string_view(text).substr(at, equals - at);
+        while (!found.empty() && found.front() == ' ')
+            found.remove_prefix(1);
+        while (!found.empty() && found.back() == ' ')
+            found.remove_suffix(1);
+        size_t start = equals + 1;
+        while (start < text.size() && text[start] == ' ')
+            ++start;
+        size_t end = 0;
+        std::string value;
+        if (start < text.size() && text[start] == '{') {
+            // "}}" inside braces stands for one brace.
+            for (end = start + 1; end < text.size(); ++end) {
+                if (connection[end] != '}') {
+                    value += connection[end];
+                } else if (end + 1 < text.size() && connection[end + 1] == '}') {
+                    value += '}';
+                    ++end;
+                } else {
+                    break;
+                }
             }
+            end = text.find(';', std::min(end, text.size()));
+        } else {
+            end = text.find(';', start);
+            value = std::string(connection.substr(start, end == std::string::npos ? std::string::npos : end - start));
+            while (!value.empty() && value.back() == ' ')
+                value.pop_back();
         }
-        return std::nullopt;
-    };
-    const auto driver = valueOf("driver=");
-    if (!driver || driver->find("sqlite") == std::string::npos)
+        if (found == key)
+            return value;
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
+    }
+    return std::nullopt;
+}
+
+bool IsSqliteDriver(std::string_view driver)
+{
+    return contains(driver, "sqlite");
+}
+
+std::string WithDriverDefaults(const std::string& connection, std::string_view driver)
+{
+    if (!IsSqliteDriver(driver))
         return connection;
     std::string out = connection;
     auto add = [&](const std::string& attribute) {
@@ -365,9 +400,10 @@ std::string WithDriverDefaults(const std::string& connection, std::chrono::milli
             out += ';';
         out += attribute;
     };
-    if (!valueOf("timeout="))
-        add("Timeout=" + std::to_string(timeout.count()));
-    if (!valueOf("nocreat="))
+    // Not 0: with 0 the driver's connect waits without end for a writer's lock.
+    if (!ConnectionAttribute(connection, "timeout"))
+        add("Timeout=1");
+    if (!ConnectionAttribute(connection, "nocreat"))
         add("NoCreat=1");
     return out;
 }

@@ -5,7 +5,6 @@
 
 #include "HostDb.h"
 
-#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -96,10 +95,21 @@ struct InsertTarget {
 };
 std::optional<InsertTarget> ParseInsertTarget(std::string_view sql);
 
-// The SQLite ODBC driver waits for locks as long as its Timeout attribute
-// says (100 s unless told) and creates a missing file unless NoCreat is set:
-// both are added unless the string gives them. Other drivers' strings are
+// The value of a connection string's attribute (its name in any letter
+// case, at the start or after a ';'), braces taken off; none when absent.
+std::optional<std::string> ConnectionAttribute(std::string_view connection, std::string_view name);
+
+// Whether a driver, named by its registered name or its library's path,
+// is the SQLite ODBC driver.
+bool IsSqliteDriver(std::string_view driver);
+
+// The SQLite ODBC driver waits for locks twice as long as its Timeout
+// attribute says (100 s unless told) for every statement, and creates a
+// missing file unless NoCreat is set. It gets Timeout=1, so that Pilvane's
+// own retries spend the command's one wait, and NoCreat=1, unless the
+// string gives them. driver: the driver behind the string, found by its
+// name or its data source (empty when unknown); other drivers' strings are
 // left alone.
-std::string WithDriverDefaults(const std::string& connection, std::chrono::milliseconds timeout);
+std::string WithDriverDefaults(const std::string& connection, std::string_view driver);
 
 } // namespace pilvane::odbc

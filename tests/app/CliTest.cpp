@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#ifdef PILVANE_HAVE_ODBC
+#include <odbcinst.h>
+#endif
+
 namespace pilvane {
 namespace {
 
@@ -66,6 +71,52 @@ TEST_F(CliTest, OdbcSourceIsScannedAndClearedWithoutBackupOrCompaction)
         << r.out;
     EXPECT_EQ(test::CountRows(db), 0);
     EXPECT_FALSE(std::filesystem::exists(dir / "kvfdb.bak"));
+}
+
+// A data source named by DSN=, or a driver registered under another name,
+// gets the SQLite driver's defaults all the same: a missing file is refused
+// and not created, and a held one costs the one wait of the command.
+TEST_F(CliTest, DataSourcesGetTheSqliteDriversDefaultsWhateverTheirNames)
+{
+#if !defined(PILVANE_HAVE_ODBC) || defined(_WIN32)
+    GTEST_SKIP() << "data sources are defined here in unixODBC's own files, which Wine's odbccp32 does not read";
+#else
+    if (!test::OdbcDriverRegistered(test::kOdbcDriver))
+        GTEST_SKIP() << "the ODBC driver " << test::kOdbcDriver << " is not registered (odbcinst -q -d)";
+    char library[1024] = {};
+    SQLGetPrivateProfileString(test::kOdbcDriver, "Driver", "", library, sizeof library, "ODBCINST.INI");
+    ASSERT_NE(library[0], '\0');
+    const std::filesystem::path missing = dir / "none.mdb";
+    // The driver under its own name and under another; data sources of both.
+    test::WriteBytes(dir / "odbcinst.ini", std::string("[SQLite3]\nDriver=") + library +
+                                               "\n[Corvath Store]\nDriver=" + library + "\n");
+    test::WriteBytes(dir / "odbc.ini", "[corvath]\nDriver=SQLite3\nDatabase=" + db.string() +
+                                           "\n[gone]\nDriver=SQLite3\nDatabase=" + missing.string() +
+                                           "\n[store]\nDriver=Corvath Store\nDatabase=" + missing.string() + "\n");
+    const std::string environment = "ODBCSYSINI=" + Quoted(dir.path()) + " ODBCINI=" + Quoted(dir / "odbc.ini");
+    const std::string bgl = " " + Quoted(dir / "a.bgl");
+    for (const std::string& source : {std::string("odbc:DSN=gone"), std::string("odbc:DSN=store"),
+                                     "odbc:Driver={Corvath Store};Database=" + missing.string()}) {
+        SCOPED_TRACE(source);
+        const CliRun r = RunCli("scan --db " + Quoted(PathFromUtf8(source)) + bgl, environment);
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find("The file is missing or cannot be opened."), std::string::npos) << r.out;
+        EXPECT_FALSE(std::filesystem::exists(missing)) << "Pilvane never creates its database";
+    }
+
+    CliRun r = RunCli("scan --db odbc:DSN=corvath" + bgl, environment);
+    EXPECT_EQ(r.status, 0) << r.out;
+    Database holder = Database::open(db);
+    holder.exec("BEGIN EXCLUSIVE");
+    const auto start = std::chrono::steady_clock::now();
+    r = RunCli("scan --db odbc:DSN=corvath" + bgl, environment);
+    const auto took = std::chrono::steady_clock::now() - start;
+    holder.exec("ROLLBACK");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("Another program is using it"), std::string::npos) << r.out;
+    // Five seconds and a generous margin; the driver alone would wait 200.
+    EXPECT_LT(took, std::chrono::seconds(15));
+#endif
 }
 
 // A password in a connection string never reaches the terminal.

@@ -10,13 +10,16 @@
 #include "Platform.h"
 #include "ScanRun.h"
 #include "ScriptedConversation.h"
+#include "ShortBusyTimeout.h"
 #include "TestSupport.h"
 #include "WpsInserter.h"
 
-
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 
 namespace pilvane {
 namespace {
@@ -409,6 +412,110 @@ TEST_P(Engines, ReadOnlyDatabaseEndsTheScanAtTheFirstRow)
     EXPECT_TRUE(ui.ended);
     EXPECT_EQ(counters, ScanCounters{});
     EXPECT_EQ(names(), std::vector<std::string>{"KEPT"});
+}
+
+// Another program holding the database costs each command one wait of the
+// command's budget, whatever the driver would wait per statement; a lock let
+// go within that wait costs nothing but the wait.
+TEST(OdbcEngine, AHeldDatabaseCostsEachCommandOneWait)
+{
+    if (!OdbcDriverRegistered(kOdbcDriver))
+        GTEST_SKIP() << "the ODBC driver " << kOdbcDriver << " is not registered (odbcinst -q -d)";
+    // Long enough that twice the budget (what the driver waits on its own
+    // per statement) stands well clear of the budget and a margin.
+    constexpr auto kBudget = std::chrono::milliseconds(1000);
+    constexpr auto kAtMost = std::chrono::milliseconds(1700);
+    test::ShortBusyTimeout budget(kBudget);
+    TempDir dir;
+    const fs::path file = test::MakeHostDb(dir / "kvfdb.mdb");
+    test::BglContent bgl;
+    bgl.ndbs.push_back(test::Ndb("N1", "HELD NDB", 60.0, 25.0));
+    test::BuildBgl(bgl).save(dir / "a.bgl");
+    const fs::path folder = dir / "FS2000";
+    fs::create_directory(folder);
+    test::WriteBytes(folder / "airdata.fmc", "EFHK 0179 N 60 19.03 E 024 57.80 Helsinki-Vantaa\r\n");
+    test::WriteBytes(folder / "navdata.fmc", "HEL VOR N 60 18.45 E 024 55.93\r\n");
+
+    // Each command over ODBC; true when it completed.
+    struct Command {
+        const char* name;
+        std::function<bool()> run;
+    };
+    const fs::path source = test::OdbcLocation(file);
+    const Command commands[] = {
+        {"scan",
+         [&] {
+             ScriptedConversation ui;
+             ScanRequest request;
+             request.files = {PathToUtf8(dir / "a.bgl")};
+             request.fileTotal = 1;
+             request.databasePath = source;
+             request.programFolder = dir.path();
+             ScanCounters counters;
+             return ScanFiles(ui, request, counters).result == ScanResult::Completed;
+         }},
+        {"clear",
+         [&] {
+             ScriptedConversation ui;
+             ui.answer(Question::ClearEntire, true);
+             ui.answer(Question::Backup, false);
+             return RunClearNavaidTable(ui, source, ClearMode::Entire).result == CommandResult::Completed;
+         }},
+        {"FMC import",
+         [&] {
+             ScriptedConversation ui;
+             ui.answer(Question::ImportFmc, true);
+             ui.answer(Question::Backup, false);
+             return RunFmcImport(ui, source, [&](Conversation&) { return SimFolderAt(folder); }).result ==
+                    CommandResult::Completed;
+         }},
+    };
+    // A writer's lock keeps everyone out; a reader's lets a command write
+    // but not commit.
+    struct Hold {
+        const char* name;
+        std::function<void(Database&, Statement&)> take;
+    };
+    const Hold holds[] = {
+        {"writer", [](Database& db, Statement&) { db.exec("BEGIN EXCLUSIVE"); }},
+        {"reader",
+         [](Database& db, Statement& read) {
+             db.exec("BEGIN");
+             read = db.prepare("SELECT count(*) FROM WPS");
+             ASSERT_TRUE(read.step());
+         }},
+    };
+    for (const Hold& hold : holds) {
+        for (const Command& command : commands) {
+            for (const bool letGo : {false, true}) {
+                SCOPED_TRACE(std::string(command.name) + ", held by a " + hold.name +
+                             (letGo ? " who lets go soon" : " throughout"));
+                Database holder = Database::open(file);
+                Statement read;
+                hold.take(holder, read);
+                std::thread release;
+                if (letGo) {
+                    release = std::thread([&] {
+                        std::this_thread::sleep_for(kBudget / 5);
+                        read = Statement();
+                        holder.exec("ROLLBACK");
+                    });
+                }
+                const auto start = std::chrono::steady_clock::now();
+                const bool completed = command.run();
+                const auto took = std::chrono::steady_clock::now() - start;
+                if (release.joinable()) {
+                    release.join();
+                } else {
+                    read = Statement();
+                    holder.exec("ROLLBACK");
+                }
+                EXPECT_EQ(completed, letGo);
+                EXPECT_LT(took, kAtMost) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                                         << " ms";
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, Engines, ::testing::Values("sqlite", "odbc"),

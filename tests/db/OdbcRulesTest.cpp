@@ -252,17 +252,43 @@ TEST(OdbcRules, TextCrossesToUtf16AndBack)
     EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
 }
 
-TEST(OdbcRules, SqliteDriverGetsTheLockWaitAndNeverCreates)
+// The SQLite driver, however it is named, waits for locks only briefly
+// (Pilvane's retries spend the command's one wait) and never creates the
+// file; what the string gives itself stays.
+TEST(OdbcRules, SqliteDriverGetsAShortLockWaitAndNeverCreates)
 {
-    using std::chrono::milliseconds;
-    EXPECT_EQ(WithDriverDefaults("Driver=SQLite3;Database=/tmp/a.db", milliseconds(5000)),
-              "Driver=SQLite3;Database=/tmp/a.db;Timeout=5000;NoCreat=1");
-    EXPECT_EQ(WithDriverDefaults("DRIVER={SQLite3 ODBC Driver};Database=x;timeout=10;", milliseconds(5000)),
-              "DRIVER={SQLite3 ODBC Driver};Database=x;timeout=10;NoCreat=1");
-    EXPECT_EQ(WithDriverDefaults("Driver={Microsoft Access Driver (*.mdb)};DBQ=C:\\sqlite\\kvfdb.mdb",
-                                 milliseconds(5000)),
-              "Driver={Microsoft Access Driver (*.mdb)};DBQ=C:\\sqlite\\kvfdb.mdb");
-    EXPECT_EQ(WithDriverDefaults("DSN=corvath", milliseconds(5000)), "DSN=corvath");
+    struct Case {
+        const char* connection;
+        const char* driver; // as found before connecting
+        const char* want;
+    };
+    const Case cases[] = {
+        {"Driver=SQLite3;Database=/tmp/a.db", "sqlite3\n/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so",
+         "Driver=SQLite3;Database=/tmp/a.db;Timeout=1;NoCreat=1"},
+        {"DRIVER={SQLite3 ODBC Driver};Database=x;timeout=10;", "SQLite3 ODBC Driver\n",
+         "DRIVER={SQLite3 ODBC Driver};Database=x;timeout=10;NoCreat=1"},
+        {"DSN=corvath", "Corvath store\n/opt/odbc/libsqlite3odbc.so", "DSN=corvath;Timeout=1;NoCreat=1"},
+        {"DSN=corvath;NOCREAT=0", "C:\\Windows\\sqlite3odbc.dll", "DSN=corvath;NOCREAT=0;Timeout=1"},
+        {"Driver={Microsoft Access Driver (*.mdb)};DBQ=C:\\sqlite\\kvfdb.mdb",
+         "Microsoft Access Driver (*.mdb)\nodbcjt32.dll",
+         "Driver={Microsoft Access Driver (*.mdb)};DBQ=C:\\sqlite\\kvfdb.mdb"},
+        {"DSN=corvath", "", "DSN=corvath"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.connection);
+        EXPECT_EQ(WithDriverDefaults(c.connection, c.driver), c.want);
+    }
+}
+
+TEST(OdbcRules, ConnectionAttributesAreFoundByNameInAnyCase)
+{
+    const std::string text = " DSN = corvath ;Driver={My {SQLite}} ; driver};PWD=a=b;Database=";
+    EXPECT_EQ(ConnectionAttribute(text, "dsn"), "corvath");
+    EXPECT_EQ(ConnectionAttribute(text, "DRIVER"), "My {SQLite} ; driver");
+    EXPECT_EQ(ConnectionAttribute(text, "pwd"), "a=b");
+    EXPECT_EQ(ConnectionAttribute(text, "database"), "");
+    EXPECT_EQ(ConnectionAttribute(text, "timeout"), std::nullopt);
+    EXPECT_EQ(ConnectionAttribute("Timeout_x=1", "timeout"), std::nullopt);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// Makes other connections' locks fail after 50 ms instead of the usual wait,
-// for as long as it lives.
+// Makes other connections' locks fail after 50 ms (or the time given)
+// instead of the usual wait, for as long as it lives.
 #pragma once
 
 #include "HostDb.h"
@@ -8,7 +8,10 @@ namespace pilvane::test {
 
 class ShortBusyTimeout {
 public:
-    ShortBusyTimeout() : saved_(BusyTimeout()) { SetBusyTimeout(std::chrono::milliseconds(50)); }
+    explicit ShortBusyTimeout(std::chrono::milliseconds timeout = std::chrono::milliseconds(50)) : saved_(BusyTimeout())
+    {
+        SetBusyTimeout(timeout);
+    }
     ~ShortBusyTimeout() { SetBusyTimeout(saved_); }
     ShortBusyTimeout(const ShortBusyTimeout&) = delete;
     ShortBusyTimeout& operator=(const ShortBusyTimeout&) = delete;
