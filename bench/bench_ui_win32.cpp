@@ -7,12 +7,12 @@
 #include "Form1.h"
 #include "Form2.h"
 #include "HostDb.h"
-#include "HostSchema.h"
 #include "Platform.h"
 #include "ProgressForm.h"
 #include "ScanRun.h"
 #include "SceneryGenerator.h"
 #include "Startup.h"
+#include "TestSupport.h"
 #include "Win32Conversation.h"
 
 #include <windows.h>
@@ -54,9 +54,7 @@ void FreshDatabase(const fs::path& path)
     std::error_code ec;
     fs::remove(path, ec);
     fs::remove(PathFromUtf8(PathToUtf8(path) + "-journal"), ec);
-    Database db = Database::create(path);
-    db.exec(kHostSchema);
-    db.close();
+    test::MakeHostDb(path);
 }
 
 // The user: picks the list in Load List File, answers every box with OK and
