@@ -6,6 +6,9 @@
 #
 #   fuzz/campaign.sh BUILD_DIR SECONDS [TARGET...]
 #
+# With FUZZ_RUNS=N in the environment a target also stops after N
+# executions, whichever comes first.
+#
 # BUILD_DIR is a clang build made with -DPILVANE_FUZZ=ON (see run-tests.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -33,7 +36,7 @@ run() {
   [ -f "$here/$t.dict" ] && dict=("-dict=$here/$t.dict")
   mkdir -p "$build/fuzz/work/$t" "$build/fuzz/artifacts/$t"
   "$build/fuzz/pilvane-fuzz-$t" -max_total_time="$seconds" -rss_limit_mb=256 -timeout=10 \
-    -max_len="$(max_len "$t")" -print_final_stats=1 "${dict[@]}" \
+    -max_len="$(max_len "$t")" -print_final_stats=1 ${FUZZ_RUNS:+-runs="$FUZZ_RUNS"} "${dict[@]}" \
     -artifact_prefix="$build/fuzz/artifacts/$t/" \
     "$build/fuzz/work/$t" "$here/corpus/$t" "$here/crashes/$t" >"$logs/$t.log" 2>&1
 }
@@ -58,6 +61,8 @@ done
 for t in "${targets[@]}"; do
   execs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$logs/$t.log" | grep -o '[0-9]*$' || echo '?')
   cov=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$logs/$t.log" | tail -n 1 || true)
-  echo "campaign: $t: $execs executions in $seconds s ($cov; $(ls "$build/fuzz/work/$t" | wc -l) inputs in the work corpus)"
+  secs=$(grep -o 'Done [0-9]* runs in [0-9]*' "$logs/$t.log" | grep -o '[0-9]*$' || echo "$seconds")
+  rss=$(grep -o 'stat::peak_rss_mb: *[0-9]*' "$logs/$t.log" | grep -o '[0-9]*$' || echo '?')
+  echo "campaign: $t: $execs executions in $secs s, peak $rss MB ($cov; $(ls "$build/fuzz/work/$t" | wc -l) inputs in the work corpus)"
 done
 exit $status
