@@ -170,7 +170,9 @@ DbErrorKind ClassifyError(const Diagnostic& d, Dialect dialect, bool connecting)
         case 5:
         case 6: return DbErrorKind::Busy;
         case 13: return DbErrorKind::Full;
-        case 14: return DbErrorKind::CannotOpen;
+        // Once connected, a file the driver cannot open is the journal beside
+        // the database: its folder cannot be written.
+        case 14: return connecting ? DbErrorKind::CannotOpen : DbErrorKind::ReadOnly;
         case 26: return DbErrorKind::NotADatabase;
         case 3:
         case 8: return DbErrorKind::ReadOnly;

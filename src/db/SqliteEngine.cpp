@@ -16,7 +16,10 @@ int onBusy(void* budget, int attempt)
     return static_cast<LockWaitBudget*>(budget)->wait(attempt) ? 1 : 0;
 }
 
-DbErrorKind kindOf(int rc, int extended)
+// opening: the error came while opening the file. Later, a file the engine
+// cannot open is the journal beside the database (or a temporary file): the
+// database cannot be written where it lies.
+DbErrorKind kindOf(int rc, int extended, bool opening)
 {
     if (extended == SQLITE_CONSTRAINT_UNIQUE || extended == SQLITE_CONSTRAINT_PRIMARYKEY)
         return DbErrorKind::DuplicateKey;
@@ -24,7 +27,7 @@ DbErrorKind kindOf(int rc, int extended)
     case SQLITE_BUSY:
     case SQLITE_LOCKED: return DbErrorKind::Busy;
     case SQLITE_FULL: return DbErrorKind::Full;
-    case SQLITE_CANTOPEN: return DbErrorKind::CannotOpen;
+    case SQLITE_CANTOPEN: return opening ? DbErrorKind::CannotOpen : DbErrorKind::ReadOnly;
     case SQLITE_NOTADB: return DbErrorKind::NotADatabase;
     case SQLITE_READONLY:
     case SQLITE_PERM: return DbErrorKind::ReadOnly;
@@ -32,18 +35,18 @@ DbErrorKind kindOf(int rc, int extended)
     }
 }
 
-DbError errorFrom(int rc, int extended, const std::string& what)
+DbError errorFrom(int rc, int extended, const std::string& what, bool opening = false)
 {
-    return DbError(kindOf(rc, extended), extended, what);
+    return DbError(kindOf(rc, extended, opening), extended, what);
 }
 
-[[noreturn]] void throwFrom(sqlite3* db, int rc, std::string_view context)
+[[noreturn]] void throwFrom(sqlite3* db, int rc, std::string_view context, bool opening = false)
 {
     const int ext = db ? sqlite3_extended_errcode(db) : rc;
     std::string msg(context);
     msg += ": ";
     msg += db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    throw errorFrom(rc, ext, msg);
+    throw errorFrom(rc, ext, msg, opening);
 }
 
 class SqliteStatement final : public StatementImpl {
@@ -223,7 +226,7 @@ std::unique_ptr<Connection> OpenSqlite(const std::filesystem::path& path, bool c
     auto connection = std::make_unique<SqliteConnection>(raw, budget);
     if (rc != SQLITE_OK) {
         const std::string detail = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
-        throw errorFrom(rc, rc, "cannot open " + path.string() + ": " + detail);
+        throw errorFrom(rc, rc, "cannot open " + path.string() + ": " + detail, true);
     }
     if (budget)
         sqlite3_busy_handler(raw, &onBusy, budget.get());
@@ -234,7 +237,7 @@ std::unique_ptr<Connection> OpenSqlite(const std::filesystem::path& path, bool c
     // database fails here instead of at the first row.
     const int check = sqlite3_exec(raw, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
     if (check != SQLITE_OK)
-        throwFrom(raw, check, "cannot open " + path.string());
+        throwFrom(raw, check, "cannot open " + path.string(), true);
     return connection;
 }
 

@@ -376,8 +376,10 @@ TEST(OdbcEngine, ParametersAreRefilledRowAfterRow)
     EXPECT_FALSE(read.step());
 }
 
-// A database its user cannot write refuses every row alike: the scan ends
-// at the first one with one message that says so, and nothing is lost.
+// A database its user cannot write refuses every row alike, whether the
+// file is protected or the folder it lies in, where the engine must make its
+// journal: the scan ends at the first row with one message that says so, and
+// nothing is lost.
 TEST_P(Engines, ReadOnlyDatabaseEndsTheScanAtTheFirstRow)
 {
     makeDb();
@@ -385,33 +387,40 @@ TEST_P(Engines, ReadOnlyDatabaseEndsTheScanAtTheFirstRow)
         Database db = Database::open(file);
         db.exec("INSERT INTO WPS (Name, Type, Lat, Lon) VALUES ('KEPT', 'N', '1', '1')");
     }
+    const TempDir scenery;
     test::BglContent c;
     for (int i = 0; i < 5; ++i)
         c.ndbs.push_back({"N" + std::to_string(i), "NDB " + std::to_string(i), test::PackLat(10 + i), test::PackLon(20)});
-    test::BuildBgl(c).save(dir / "a.bgl");
-    test::BuildBgl(c).save(dir / "b.bgl");
-    const test::ReadOnlyFile readOnly(file);
-    if (!readOnly.why().empty())
-        GTEST_SKIP() << readOnly.why();
+    test::BuildBgl(c).save(scenery / "a.bgl");
+    test::BuildBgl(c).save(scenery / "b.bgl");
 
-    ScanRequest request;
-    request.files = {PathToUtf8(dir / "a.bgl"), PathToUtf8(dir / "b.bgl")};
-    request.fileTotal = 2;
-    request.databasePath = location(file);
-    request.programFolder = dir.path();
-    ScriptedConversation ui;
-    ScanCounters counters;
-    const ScanOutcome outcome = ScanFiles(ui, request, counters);
+    for (const bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "a read-only folder" : "a read-only file");
+        const test::ReadOnlyFile readOnly(folder ? dir.path() : file);
+        if (!readOnly.why().empty())
+            GTEST_SKIP() << readOnly.why();
 
-    EXPECT_EQ(outcome.result, ScanResult::Failed);
-    EXPECT_EQ(outcome.refusedRows, 0);
-    EXPECT_NE(outcome.detail.find("readonly"), std::string::npos) << "the engine's own text: " << outcome.detail;
-    EXPECT_EQ(ui.messages, std::vector<std::string>{"Could not write to the Corvath database " +
-                                                    LocationForMessages(location(file)) +
-                                                    ". It cannot be written to. Scan will be aborted."});
-    EXPECT_TRUE(ui.ended);
-    EXPECT_EQ(counters, ScanCounters{});
-    EXPECT_EQ(names(), std::vector<std::string>{"KEPT"});
+        ScanRequest request;
+        request.files = {PathToUtf8(scenery / "a.bgl"), PathToUtf8(scenery / "b.bgl")};
+        request.fileTotal = 2;
+        request.databasePath = location(file);
+        request.programFolder = scenery.path();
+        ScriptedConversation ui;
+        ScanCounters counters;
+        const ScanOutcome outcome = ScanFiles(ui, request, counters);
+
+        EXPECT_EQ(outcome.result, ScanResult::Failed);
+        EXPECT_EQ(outcome.refusedRows, 0);
+        if (!folder) {
+            EXPECT_NE(outcome.detail.find("readonly"), std::string::npos) << "the engine's own text: " << outcome.detail;
+        }
+        EXPECT_EQ(ui.messages, std::vector<std::string>{"Could not write to the Corvath database " +
+                                                        LocationForMessages(location(file)) +
+                                                        ". It cannot be written to. Scan will be aborted."});
+        EXPECT_TRUE(ui.ended);
+        EXPECT_EQ(counters, ScanCounters{});
+        EXPECT_EQ(names(), std::vector<std::string>{"KEPT"});
+    }
 }
 
 // Another program holding the database costs each command one wait of the

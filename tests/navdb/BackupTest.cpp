@@ -330,16 +330,14 @@ TEST_F(BackupTest, CompactionKeepsLinkOwnerAndPermissions)
 
 TEST_F(BackupTest, ReadOnlyFolderFailsCleanly)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "Windows ignores the read-only attribute of folders";
-#else
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind root";
-#endif
     deleteMostRows();
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
-    EXPECT_FALSE(CompactHostDatabase(ui, db).ok);
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    {
+        // Windows ignores the read-only attribute of folders: skipped there.
+        const test::ReadOnlyFile readOnly(dir.path());
+        if (!readOnly.why().empty())
+            GTEST_SKIP() << readOnly.why();
+        EXPECT_FALSE(CompactHostDatabase(ui, db).ok);
+    }
     EXPECT_EQ(ui.messages, std::vector<std::string>{kCompactErrorMessage});
     EXPECT_EQ(test::CountRows(db), 10);
 }

@@ -72,10 +72,10 @@ inline void MakeHidden(const std::filesystem::path& path)
 #endif
 }
 
-// A file its user cannot write, as a user meets it: without write
-// permission (the read-only attribute on Windows). Permissions do not bind
-// root, so there the file is made immutable, where the file system allows
-// it. Undone when the guard ends. why() says when the file could still be
+// A file or folder its user cannot write, as a user meets it: without
+// write permission (the read-only attribute on Windows). Permissions do not
+// bind root, so there it is made immutable, where the file system allows
+// it. Undone when the guard ends. why() says when it could still be
 // written: the test then has nothing to check.
 class ReadOnlyFile {
 public:
@@ -89,6 +89,15 @@ public:
         if (geteuid() == 0)
             immutable_ = setImmutable(true);
 #endif
+        if (fs::is_directory(path_)) {
+            const fs::path probe = path_ / "write-probe";
+            if (std::FILE* f = std::fopen(probe.string().c_str(), "wb")) {
+                std::fclose(f);
+                fs::remove(probe, ec);
+                why_ = "the folder stays writable here (root, and no immutable flag on this file system)";
+            }
+            return;
+        }
         if (std::FILE* f = std::fopen(path_.string().c_str(), "r+b")) {
             std::fclose(f);
             why_ = "the file stays writable here (root, and no immutable flag on this file system)";
