@@ -52,8 +52,10 @@ std::string ScanReportCsv(const ScanRequest& request, const ScanOutcome& outcome
         csv += field(entry) + "," + field(PathToUtf8(path)) + "," + field(outcomeText(result));
         const ScanCounters& c = result.counters;
         if (result.outcome == FileOutcome::Read || c.NDB || c.NDBD || c.VOR || c.VORD || c.APT || c.APTD) {
-            for (int32_t n : {c.NDB, c.NDBD, c.VOR, c.VORD, c.APT, c.APTD})
-                csv += "," + std::to_string(n);
+            for (int32_t n : {c.NDB, c.NDBD, c.VOR, c.VORD, c.APT, c.APTD}) {
+                csv += ',';
+                csv += std::to_string(n);
+            }
         } else {
             csv += ",,,,,,";
         }

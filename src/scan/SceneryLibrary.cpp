@@ -245,8 +245,10 @@ std::string SceneryNotesText(const std::vector<SceneryNote>& notes)
     if (notes.empty())
         return {};
     std::string text = kSceneryNotesHeading;
-    for (const SceneryNote& note : notes)
-        text += "\n" + SceneryNoteLine(note);
+    for (const SceneryNote& note : notes) {
+        text += '\n';
+        text += SceneryNoteLine(note);
+    }
     return text;
 }
 
