@@ -36,8 +36,8 @@ protected:
     {
         BglContent c;
         for (int i = 0; i < ndbs; ++i)
-            c.ndbs.push_back({"N" + std::to_string(i), tag + " NDB " + std::to_string(i), test::PackLat(10 + i),
-                              test::PackLon(20)});
+            c.ndbs.push_back({std::string("N").append(std::to_string(i)), tag + " NDB " + std::to_string(i),
+                              test::PackLat(10 + i), test::PackLon(20)});
         for (int i = 0; i < airports; ++i)
             c.airportsA.push_back({tag + " FIELD " + std::to_string(i), test::PackLat(-10 - i), test::PackLon(-20)});
         const auto path = dir / name;
