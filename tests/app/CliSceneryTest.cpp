@@ -35,6 +35,9 @@ protected:
         test::BuildBgl(Same(0x20, {{"LOW", "LOW ONLY", test::PackLat(1), test::PackLon(1), 10}}))
             .save(mkdir(sim / "Scenery" / "Low" / "scenery") / "low.bgl");
         test::BuildBgl(Same(0x50)).save(mkdir(dir / "Addon" / "SCENERY") / "HIGH.BGL");
+        test::ByteWriter newer = test::BuildBgl(Same(0x60));
+        newer.u32(0, 0x19920201);
+        newer.save(dir / "Addon" / "SCENERY" / "NEW.BGL");
         test::BuildBgl(Same(0x70)).save(mkdir(sim / "Scenery" / "Low" / "scenery" / "below") / "deep.bgl");
         test::BuildBgl(Same(0x80)).save(mkdir(sim / "Scenery" / "Off" / "scenery") / "off.bgl");
         test::WriteBytes(cfg, "[General]\r\nTitle=FS\r\n"
@@ -63,6 +66,9 @@ TEST_F(CliSceneryTest, ScanOfTheLibraryKeepsTheHigherLayersRowAndReportsEachFile
     EXPECT_NE(r.out.find("Left out: Area \"Off\" (layer 3): not active"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("NDB              1          1"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("VOR              1          0"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n1 files are in the newer scenery format (FS2004 and later), which Pilvane does not read.\n"),
+              std::string::npos)
+        << r.out;
 
     const std::vector<test::StoredRow> rows = test::ReadRows(db);
     ASSERT_EQ(rows.size(), 2u);
@@ -71,10 +77,12 @@ TEST_F(CliSceneryTest, ScanOfTheLibraryKeepsTheHigherLayersRowAndReportsEachFile
     EXPECT_NEAR(*rows[0].Frequency, 350.0, 0.01) << "the higher layer's beacon is the one kept";
 
     const std::string high = PathToUtf8(dir / "Addon" / "SCENERY" / "HIGH.BGL");
+    const std::string newer = PathToUtf8(dir / "Addon" / "SCENERY" / "NEW.BGL");
     const std::string low = PathToUtf8(sim / "Scenery" / "Low" / "scenery" / "low.bgl");
     EXPECT_EQ(test::ReadBytes(report),
               "Entry,Path,Outcome,NDB added,NDB duplicate,VOR added,VOR duplicate,Airport added,Airport duplicate\r\n" +
-                  high + "," + high + ",read,1,0,0,0,0,0\r\n" + low + "," + low + ",read,0,1,1,0,0,0\r\n");
+                  high + "," + high + ",read,1,0,0,0,0,0\r\n" + newer + "," + newer + ",newer format,,,,,,\r\n" + low +
+                  "," + low + ",read,0,1,1,0,0,0\r\n");
 }
 
 TEST_F(CliSceneryTest, ListSceneryPrintsAListFileOfTheLibrary)
@@ -82,15 +90,17 @@ TEST_F(CliSceneryTest, ListSceneryPrintsAListFileOfTheLibrary)
     // Without notes, standard output alone.
     test::WriteBytes(cfg, "[Area.001]\r\nTitle=Low\r\nLocal=Scenery\\Low\r\nLayer=1\r\n"
                           "[Area.002]\r\nTitle=High\r\nLocal=" + PathToUtf8(dir / "Addon") + "\r\nLayer=2\r\n");
-    const CliRun r = RunCli("list-scenery " + Quoted(cfg));
+    // As a user makes a list: the output put in a file by the shell.
+    const fs::path lst = dir / "my.lst";
+    const CliRun r = RunCli("list-scenery " + Quoted(cfg) + " > " + Quoted(lst));
     ASSERT_EQ(r.status, 0) << r.out;
     const std::vector<std::string> files = ReadSceneryLibrary(cfg).files;
-    ASSERT_EQ(files.size(), 2u);
-    EXPECT_EQ(ParseListText(r.out), files);
+    ASSERT_EQ(files.size(), 3u) << "a newer-format file is listed too; the scan tells it";
+    EXPECT_EQ(ReadListFile(lst).entries, files);
     std::string bytes;
     for (const std::string& f : files)
         bytes += *Utf8ToLocalBytes(f) + "\r\n";
-    EXPECT_EQ(r.out, bytes) << "lines end in CR LF, as in a list file";
+    EXPECT_EQ(test::ReadBytes(lst), bytes) << "lines end in CR LF, as in a list file";
 
     const std::pair<const char*, const char*> mistakes[] = {
         {"list-scenery a.cfg b.cfg", "give at most one scenery library"},
