@@ -9,7 +9,8 @@
 namespace {
 
 constexpr const char* kScanHelp =
-    "Usage: pilvane-cli scan [--db PATH] [--exclude TEXT] [--or TEXT] (--list FILE.lst | FILE.bgl ...)\n"
+    "Usage: pilvane-cli scan [--db PATH] [--exclude TEXT] [--or TEXT] [--report FILE.csv]\n"
+    "                        (--list FILE.lst | --scenery-library [CFG] | FILE.bgl ...)\n"
     "\n"
     "Reads the NDBs, VORs and airports of the given scenery files and adds them to\n"
     "the navaid table WPS of the Corvath database.\n"
@@ -18,15 +19,39 @@ constexpr const char* kScanHelp =
     "  --list FILE.lst  scan the files named in a list file, one path a line;\n"
     "                   paths in it that are not full paths count from the folder\n"
     "                   of pilvane-cli (as in the window), not the current folder\n"
+    "  --scenery-library [CFG]\n"
+    "                   scan the files the simulator loads: those of the active\n"
+    "                   areas of its scenery library CFG (default: SCENERY.CFG in\n"
+    "                   the Flight Simulator folder the registry names), highest\n"
+    "                   layer first; areas left out are named on standard error\n"
     "  FILE.bgl ...     scan these files, in this order; these count from the\n"
     "                   current folder\n"
+    "  --report FILE.csv\n"
+    "                   write one row per file: the entry, the path it was read\n"
+    "                   from, how it fared (read, newer format, damaged: REASON,\n"
+    "                   missing, not read: scan stopped) and its six counters\n"
     "  --db PATH        the Corvath database (default: kvfdb.mdb beside this program)\n"
     "                   or odbc:STRING, an ODBC connection string\n"
     "\n"
+    "Files of the newer scenery format (FS2004 and later) are passed over and\n"
+    "counted in one line at the end.\n"
     "The six counters go to standard output, messages to standard error. Exit\n"
     "status: 0 when the scan completed (a line on standard error then counts any\n"
     "rows the table refused), 1 when it stopped early, 2 for a mistake on the\n"
     "command line.\n";
+
+constexpr const char* kListSceneryHelp =
+    "Usage: pilvane-cli list-scenery [CFG]\n"
+    "\n"
+    "Prints the scenery files the simulator loads, in the order a scan takes\n"
+    "them: the *.bgl files of the scenery folder of each active area of the\n"
+    "scenery library CFG (default: SCENERY.CFG in the Flight Simulator folder\n"
+    "the registry names), highest layer first, each area's files in name order.\n"
+    "The output is a list file ('pilvane-cli list-scenery > my.lst' makes one\n"
+    "that the window loads); areas left out are named on standard error.\n"
+    "\n"
+    "Exit status: 0 when the library was read, 1 when it was not found or could\n"
+    "not be read, 2 for a mistake on the command line.\n";
 
 constexpr const char* kClearHelp =
     "Usage: pilvane-cli clear (--all | --keep-intersections) [--db PATH] [--backup] [--yes]\n"
@@ -83,7 +108,9 @@ constexpr const char* kCheckHelp =
 
 constexpr const char* kHelp =
     "Usage:\n"
-    "  pilvane-cli scan [--db PATH] [--exclude TEXT] [--or TEXT] (--list FILE.lst | FILE.bgl ...)\n"
+    "  pilvane-cli scan [--db PATH] [--exclude TEXT] [--or TEXT] [--report FILE.csv]\n"
+    "                   (--list FILE.lst | --scenery-library [CFG] | FILE.bgl ...)\n"
+    "  pilvane-cli list-scenery [CFG]\n"
     "  pilvane-cli clear (--all | --keep-intersections) [--db PATH] [--backup] [--yes]\n"
     "  pilvane-cli import-fmc [--db PATH] [--folder DIR] [--backup] [--yes]\n"
     "  pilvane-cli check [--db PATH] [--compact]\n"
@@ -92,6 +119,8 @@ constexpr const char* kHelp =
     "\n"
     "scan        Reads the NDBs, VORs and airports of scenery files (*.bgl) into the\n"
     "            navaid table WPS of the Corvath database.\n"
+    "list-scenery Prints the scenery files of the simulator's scenery library as a\n"
+    "            list file.\n"
     "clear       Empties the navaid table, wholly or all but its intersections.\n"
     "import-fmc  Replaces the navaid table with the entries of the FMC data files.\n"
     "check       Tells whether Pilvane can work with the database, changing nothing;\n"
@@ -110,6 +139,7 @@ struct Command {
 
 const Command kCommands[] = {
     {"scan", pilvane::cli::RunScan, kScanHelp},
+    {"list-scenery", pilvane::cli::RunListScenery, kListSceneryHelp},
     {"clear", pilvane::cli::RunClear, kClearHelp},
     {"import-fmc", pilvane::cli::RunImportFmc, kImportHelp},
     {"check", pilvane::cli::RunCheck, kCheckHelp},

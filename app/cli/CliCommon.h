@@ -119,6 +119,7 @@ inline int ReportOutcome(const CommandOutcome& outcome)
 
 // Each command takes the arguments after its name and returns the exit status.
 int RunScan(int argc, char** argv);
+int RunListScenery(int argc, char** argv);
 int RunClear(int argc, char** argv);
 int RunImportFmc(int argc, char** argv);
 int RunCheck(int argc, char** argv);

@@ -35,7 +35,8 @@ public:
     // Lets the front end handle what the user did meanwhile, once.
     virtual void yield() = 0;
     // A file dialog: the file chosen (UTF-8), or nothing when the user
-    // cancelled. filter reads "BGL List File (*.lst)".
+    // cancelled. filter reads "BGL List File (*.lst)"; several filters are
+    // separated by ";;", the first one shown.
     virtual std::optional<std::string> chooseFile(FileChoice kind, const std::string& filter) = 0;
 
     // The progress of a scan run: the file being read, the status line, a

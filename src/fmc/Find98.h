@@ -6,7 +6,10 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace pilvane {
 
@@ -23,6 +26,7 @@ inline constexpr std::size_t kSimFolderBufferBytes = 250;
 
 inline constexpr const char* kAirdataFileName = "airdata.fmc";
 inline constexpr const char* kNavdataFileName = "navdata.fmc";
+inline constexpr const char* kSceneryCfgName = "SCENERY.CFG";
 
 struct SimFolder {
     std::string text; // the folder exactly as stored (UTF-8); empty after a failed lookup
@@ -46,5 +50,18 @@ SimFolder FindSimFolderInWinePrefix(Conversation& ui, const std::filesystem::pat
 // A folder given directly (no registry, no message); the two file names are
 // matched with letter case ignored. An empty path gives an empty SimFolder.
 SimFolder SimFolderAt(const std::filesystem::path& folder);
+
+// The scenery library, SCENERY.CFG (in any letter case), in the folder the
+// same registry value names; the FMC files need not be there. Nothing, with
+// detail filled, when it cannot be found. Shows no message.
+std::optional<std::filesystem::path> FindSceneryLibrary(std::string& detail);
+std::optional<std::filesystem::path> FindSceneryLibraryInWinePrefix(const std::filesystem::path& prefix,
+                                                                    std::string& detail);
+
+// Where the full Windows paths (drive letter or server) written in a file
+// lie on this machine: on Windows as they stand; elsewhere through the Wine
+// prefix that holds the file, else the one Windows programs run in.
+std::function<std::optional<std::filesystem::path>(std::string_view)> WindowsPathsFor(
+    const std::filesystem::path& file);
 
 } // namespace pilvane

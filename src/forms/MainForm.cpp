@@ -1,10 +1,12 @@
 #include "MainForm.h"
 
 #include "ClearTable.h"
+#include "Find98.h"
 #include "FmcImport.h"
 #include "HostPaths.h"
 #include "ListFile.h"
 #include "Platform.h"
+#include "SceneryLibrary.h"
 
 
 namespace pilvane::forms {
@@ -296,9 +298,13 @@ void MainForm::Command4_Click()
 void MainForm::Command5_Click()
 {
     clearList();
-    const auto name = ui_.chooseFile(FileChoice::Open, kListFileFilter);
+    const auto name = ui_.chooseFile(FileChoice::Open, kLoadListFilter);
     if (!name)
         return;
+    if (IsSceneryLibraryName(PathFromUtf8(*name))) {
+        loadSceneryLibrary(PathFromUtf8(*name));
+        return;
+    }
     ListFileResult read = ReadListFile(PathFromUtf8(*name));
     entries_ = std::move(read.entries);
     showPending();
@@ -306,6 +312,22 @@ void MainForm::Command5_Click()
         view_.setStatusText(std::to_string(entries_.size()) + kLoadedSuffix);
     else if (read.longLine != 0)
         ui_.message(kListLineTooLong); // a wrong file, not a read failure: say so once
+}
+
+// The files the simulator loads, highest layer first; what was left out is
+// told once, after the list is filled.
+void MainForm::loadSceneryLibrary(const fs::path& cfg)
+{
+    SceneryLibrary library = ReadSceneryLibrary(cfg, WindowsPathsFor(cfg));
+    if (!library.ok)
+        return; // as with a list file that cannot be read
+    if (library.files.size() > kMaxListEntries)
+        library.files.resize(kMaxListEntries);
+    entries_ = std::move(library.files);
+    showPending();
+    view_.setStatusText(std::to_string(entries_.size()) + kLoadedSuffix);
+    if (!library.notes.empty())
+        ui_.message(SceneryNotesText(library.notes));
 }
 
 // ---- database commands ---------------------------------------------------------

@@ -28,6 +28,9 @@ inline constexpr const char* kAddDirCanceled = "Add Directory action canceled!";
 inline constexpr const char* kCountSuffix = " file(s) added to list.";
 inline constexpr const char* kLoadedSuffix = " files added to list.";
 inline constexpr const char* kListFileFilter = "BGL List File (*.lst)";
+inline constexpr const char* kSceneryLibraryFilter = "Scenery library (scenery.cfg)";
+// Load List File also takes the simulator's scenery library.
+inline constexpr const char* kLoadListFilter = "BGL List File (*.lst);;Scenery library (scenery.cfg)";
 inline constexpr const char* kBglPattern = "*.bgl";
 inline constexpr int kMaxSubFolders = 32767;
 
@@ -88,6 +91,7 @@ private:
     };
 
     bool appendEntry(std::string entry);
+    void loadSceneryLibrary(const std::filesystem::path& cfg);
     void showPending();
     void clearList();
     void writeCountMessage();

@@ -223,12 +223,16 @@ public:
         src_.read(0, header_, sizeof header_);
     }
 
-    void run()
+    // The format is told by the header already read, costing no read of its own.
+    BglFormat run()
     {
+        if (BglFormatOf(std::span<const uint8_t>(header_, 4)) == BglFormat::Newer)
+            return BglFormat::Newer;
         ndbSection();
         vorSection();
         airportSectionA();
         airportSectionB();
+        return BglFormat::Fs5;
     }
 
 private:
@@ -490,14 +494,23 @@ std::string CutAtRwy(std::string name)
     return name;
 }
 
-void ReadBglFile(const RandomAccessFile& file, const NavaidHandler& onEntry)
+BglFormat BglFormatOf(std::span<const uint8_t> firstBytes)
 {
-    Walker(file, onEntry).run();
+    if (firstBytes.size() < 4)
+        return BglFormat::Fs5;
+    const uint32_t first = uint32_t{firstBytes[0]} | (uint32_t{firstBytes[1]} << 8) | (uint32_t{firstBytes[2]} << 16) |
+                           (uint32_t{firstBytes[3]} << 24);
+    return first == kNewerBglMagic ? BglFormat::Newer : BglFormat::Fs5;
 }
 
-void ReadBglBytes(std::span<const uint8_t> bytes, const NavaidHandler& onEntry)
+BglFormat ReadBglFile(const RandomAccessFile& file, const NavaidHandler& onEntry)
 {
-    Walker(bytes, onEntry).run();
+    return Walker(file, onEntry).run();
+}
+
+BglFormat ReadBglBytes(std::span<const uint8_t> bytes, const NavaidHandler& onEntry)
+{
+    return Walker(bytes, onEntry).run();
 }
 
 } // namespace pilvane

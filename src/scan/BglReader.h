@@ -31,12 +31,22 @@ private:
 
 using NavaidHandler = std::function<void(NavaidEntry&)>;
 
+// The files of FS2004 and later begin with this 32-bit little-endian value;
+// their layout is another one, of which this reader knows nothing.
+inline constexpr uint32_t kNewerBglMagic = 0x19920201;
+
+enum class BglFormat { Fs5, Newer };
+
+// The format told by the first four bytes of a file (fewer: Fs5).
+BglFormat BglFormatOf(std::span<const uint8_t> firstBytes);
+
 // Walks the NDB section, the VOR section and both airport sections of an
 // open file, calling onEntry for every decoded entry at once. Throws
-// BglError; entries handed on before the failure stay handed on.
-void ReadBglFile(const RandomAccessFile& file, const NavaidHandler& onEntry);
+// BglError; entries handed on before the failure stay handed on. A file of
+// the newer format is not walked: it returns BglFormat::Newer.
+BglFormat ReadBglFile(const RandomAccessFile& file, const NavaidHandler& onEntry);
 // The same walk over a file already in memory (fuzzing, tests).
-void ReadBglBytes(std::span<const uint8_t> bytes, const NavaidHandler& onEntry);
+BglFormat ReadBglBytes(std::span<const uint8_t> bytes, const NavaidHandler& onEntry);
 
 // Packed coordinate (raw 24-bit value, or a section-B value already divided
 // by 256) to degrees, each step held in single precision.

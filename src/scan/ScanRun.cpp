@@ -66,7 +66,24 @@ std::string fileText(const std::string& entry, const std::filesystem::path& reso
     return text;
 }
 
+ScanCounters operator-(const ScanCounters& a, const ScanCounters& b)
+{
+    ScanCounters d;
+    d.NDB = a.NDB - b.NDB;
+    d.VOR = a.VOR - b.VOR;
+    d.APT = a.APT - b.APT;
+    d.NDBD = a.NDBD - b.NDBD;
+    d.VORD = a.VORD - b.VORD;
+    d.APTD = a.APTD - b.APTD;
+    return d;
+}
+
 } // namespace
+
+std::string NewerFormatLine(int files)
+{
+    return std::to_string(files) + kNewerFormatSuffix;
+}
 
 ScanOutcome ScanFiles(Conversation& ui, const ScanRequest& request, ScanCounters& counters)
 {
@@ -85,7 +102,7 @@ ScanOutcome ScanFiles(Conversation& ui, const ScanRequest& request, ScanCounters
         db = Database();
         ui.message(openFailureText(request.databasePath, e));
         ui.runEnded();
-        return {ScanResult::DatabaseUnavailable, e.what(), 0};
+        return {ScanResult::DatabaseUnavailable, e.what(), 0, 0, {}};
     }
 
     // Everything stored so far goes into the table before the run reports
@@ -110,12 +127,30 @@ ScanOutcome ScanFiles(Conversation& ui, const ScanRequest& request, ScanCounters
 
     int16_t filesScanned = 0;
     int refused = 0;
+    // What each entry gave, for a per-file report.
+    std::vector<FileResult> results;
+    ScanCounters before;
+    int newer = 0;
+    bool pending = false; // the last result waits for its outcome
+    auto settle = [&](FileOutcome how, std::string reason = {}) {
+        pending = false;
+        results.back().outcome = how;
+        results.back().reason = std::move(reason);
+        results.back().counters = counters - before;
+    };
+    auto ended = [&](ScanResult result, std::string detail) {
+        return ScanOutcome{result, std::move(detail), refused, newer, std::move(results)};
+    };
     std::filesystem::path current; // the file being read, for messages
     std::string currentEntry;
     try {
         const size_t count = request.files.size();
+        results.reserve(count);
         for (size_t i = 0; i < count; ++i) {
             const std::string& entry = request.files[i];
+            results.emplace_back();
+            pending = true;
+            before = counters;
             ui.showFileName(entry);
             ui.yield();
             writer->checkpointIfDue();
@@ -127,9 +162,10 @@ ScanOutcome ScanFiles(Conversation& ui, const ScanRequest& request, ScanCounters
             current = path;
             if (!IsPlainFile(path)) {
                 closeDatabase();
+                settle(FileOutcome::Missing);
                 ui.message(kScanMissingFileMessage);
                 ui.runEnded();
-                return {ScanResult::MissingFile, "no such file: " + fileText(entry, path), refused};
+                return ended(ScanResult::MissingFile, "no such file: " + fileText(entry, path));
             }
 
             ui.showStatus(std::to_string(filesScanned) + " of " + std::to_string(request.fileTotal) +
@@ -140,7 +176,7 @@ ScanOutcome ScanFiles(Conversation& ui, const ScanRequest& request, ScanCounters
                 throw BglError(error);
             ++filesScanned;
 
-            ReadBglFile(file, [&](NavaidEntry& navaid) {
+            const BglFormat format = ReadBglFile(file, [&](NavaidEntry& navaid) {
                 navaid.SourceFile = entry;
                 if (writer->AddNavaid(navaid) == AddOutcome::Failed) {
                     ++refused;
@@ -149,6 +185,10 @@ ScanOutcome ScanFiles(Conversation& ui, const ScanRequest& request, ScanCounters
                     ui.message(kScanUnknownErrorPrefix + messageText(navaid.Name));
                 }
             });
+            // Another layout: nothing read, counted for the closing message.
+            if (format == BglFormat::Newer)
+                ++newer;
+            settle(format == BglFormat::Newer ? FileOutcome::NewerFormat : FileOutcome::Read);
         }
         closeDatabase();
     } catch (const std::exception& e) {
@@ -158,18 +198,20 @@ ScanOutcome ScanFiles(Conversation& ui, const ScanRequest& request, ScanCounters
             // Already reported below; the counters match the table again.
         }
         const std::optional<std::string> databaseText = writeFailureText(request.databasePath, e);
+        if (pending)
+            settle(databaseText ? FileOutcome::NotRead : FileOutcome::Damaged, databaseText ? "" : e.what());
         ui.message(databaseText ? *databaseText : kScanErrorMessage);
         ui.runEnded();
         if (databaseText || currentEntry.empty())
-            return {ScanResult::Failed, e.what(), refused};
-        return {ScanResult::Failed, fileText(currentEntry, current) + ": " + e.what(), refused};
+            return ended(ScanResult::Failed, e.what());
+        return ended(ScanResult::Failed, fileText(currentEntry, current) + ": " + e.what());
     }
 
     ui.showFileName("");
     ui.showStatus(kScanCompleteStatus);
     ui.runEnded();
-    ui.message(kScanCompleteMessage);
-    return {ScanResult::Completed, {}, refused};
+    ui.message(newer > 0 ? std::string(kScanCompleteMessage) + "\n" + NewerFormatLine(newer) : kScanCompleteMessage);
+    return ended(ScanResult::Completed, {});
 }
 
 } // namespace pilvane

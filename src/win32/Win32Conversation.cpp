@@ -44,16 +44,27 @@ int showBox(const std::string& text, UINT buttons)
 
 // "Name (*.ext)" as the dialogs want it: the text, then the pattern, each
 // ended by a null, and one more null at the end.
-std::wstring dialogFilter(const std::string& filter)
+// "Name (pattern);;Name (pattern)" as the dialog takes it: each name, then
+// its pattern, each ended by a NUL.
+std::wstring dialogFilter(const std::string& filters)
 {
-    std::wstring out = Wide(filter);
-    out.push_back(L'\0');
-    const size_t open = filter.rfind('('), close = filter.rfind(')');
-    if (open != std::string::npos && close != std::string::npos && close > open)
-        out += Wide(filter.substr(open + 1, close - open - 1));
-    else
-        out += L"*.*";
-    out.push_back(L'\0');
+    std::wstring out;
+    size_t start = 0;
+    while (start <= filters.size()) {
+        size_t end = filters.find(";;", start);
+        if (end == std::string::npos)
+            end = filters.size();
+        const std::string filter = filters.substr(start, end - start);
+        start = end + 2;
+        out += Wide(filter);
+        out.push_back(L'\0');
+        const size_t open = filter.rfind('('), close = filter.rfind(')');
+        if (open != std::string::npos && close != std::string::npos && close > open)
+            out += Wide(filter.substr(open + 1, close - open - 1));
+        else
+            out += L"*.*";
+        out.push_back(L'\0');
+    }
     return out;
 }
 

@@ -95,6 +95,7 @@ TEST_F(ListCommands, AddingStopsAtTheListLimit)
 }
 
 const std::string kFilter = kListFileFilter;
+const std::string kOpenFilter = kLoadListFilter;
 
 struct LoadCase {
     const char* name;
@@ -146,7 +147,7 @@ TEST_P(LoadList, ReplacesTheListAndSavesItBackByteForByte)
     EXPECT_EQ(ReadBytes(out), c.saved ? *c.saved : *c.bytes);
     EXPECT_EQ(view.status, c.status); // Save leaves the status line
     EXPECT_EQ(form.listEntries(), Entries(c.entries)); // and the list alone
-    EXPECT_EQ(ui.log, (std::vector<std::string>{"open:" + kFilter, "save:" + kFilter}));
+    EXPECT_EQ(ui.log, (std::vector<std::string>{"open:" + kOpenFilter, "save:" + kFilter}));
 }
 
 std::vector<std::string> ManyEntries(size_t count)
@@ -203,8 +204,54 @@ TEST_F(ListCommands, ALineLongerThanAnyPathStopsTheLoadWithOneMessage)
     form.Command5_Click();
     EXPECT_EQ(form.listEntries(), (std::vector<std::string>{"a.bgl", longest}));
     EXPECT_EQ(view.status, "before");
-    EXPECT_EQ(ui.log, (std::vector<std::string>{"open:" + kFilter, std::string("message:") + kListLineTooLong}));
+    EXPECT_EQ(ui.log, (std::vector<std::string>{"open:" + kOpenFilter, std::string("message:") + kListLineTooLong}));
     ExpectShown();
+}
+
+using SceneryLibraryLoad = FormTest;
+
+// Load List File takes the simulator's scenery library too: the files of its
+// active areas, highest layer first, the same list as a list file of them.
+TEST_F(SceneryLibraryLoad, FillsTheListInLibraryOrderAndNotesTheLeftOutAreasOnce)
+{
+    const fs::path sim = data / "FS2002";
+    Touch(sim / "Scenery" / "Low" / "scenery" / "b.bgl");
+    Touch(sim / "Scenery" / "Low" / "scenery" / "A.BGL");
+    Touch(sim / "Addon" / "SCENERY" / "top.bgl");
+    WriteBytes(sim / "SCENERY.CFG", "[Area.001]\r\nTitle=Low\r\nLocal=Scenery\\Low\r\nLayer=1\r\n"
+                                    "[Area.002]\r\nTitle=Addon\r\nLocal=Addon\r\nLayer=2\r\n"
+                                    "[Area.003]\r\nTitle=Old\r\nLocal=Old\r\nLayer=3\r\nActive=FALSE\r\n"
+                                    "[Area.004]\r\nTitle=Gone\r\nLocal=Gone\r\nLayer=4\r\n");
+    SetList({"old"});
+    ui.fileNames = {U(sim / "SCENERY.CFG")};
+
+    form.Command5_Click();
+    const std::vector<std::string> expected = {U(sim / "Addon" / "SCENERY" / "top.bgl"),
+                                               U(sim / "Scenery" / "Low" / "scenery" / "A.BGL"),
+                                               U(sim / "Scenery" / "Low" / "scenery" / "b.bgl")};
+    EXPECT_EQ(form.listEntries(), expected);
+    EXPECT_EQ(view.status, "3 files added to list.");
+    ExpectShown();
+    EXPECT_EQ(ui.log, (std::vector<std::string>{"open:" + kOpenFilter,
+                                                "message:Left out of the scenery library:\n"
+                                                "Area \"Gone\" (layer 4): the folder Gone is missing\n"
+                                                "Area \"Old\" (layer 3): not active"}));
+
+    // Saved and loaded again as a list file, it is the same list.
+    const fs::path lst = data / "library.lst";
+    ui.fileNames = {U(lst), U(lst)};
+    form.Command4_Click();
+    form.Command5_Click();
+    EXPECT_EQ(form.listEntries(), expected);
+    ExpectShown();
+
+    // A library without notes shows no message.
+    WriteBytes(sim / "SCENERY.CFG", "[Area.001]\r\nTitle=Low\r\nLocal=Scenery\\Low\r\nLayer=1\r\n");
+    ui.log.clear();
+    ui.fileNames = {U(sim / "SCENERY.CFG")};
+    form.Command5_Click();
+    EXPECT_EQ(form.listEntries().size(), 2u);
+    EXPECT_EQ(ui.log, std::vector<std::string>{"open:" + kOpenFilter});
 }
 
 using ListFileDialogs = FormTest;
@@ -229,7 +276,7 @@ TEST_F(ListFileDialogs, CancelAndUnwritableFilesEndQuietly)
     ExpectShown();
 
     EXPECT_EQ(view.status, "status");
-    EXPECT_EQ(ui.log, (std::vector<std::string>{"save:" + kFilter, "save:" + kFilter, "open:" + kFilter}));
+    EXPECT_EQ(ui.log, (std::vector<std::string>{"save:" + kFilter, "save:" + kFilter, "open:" + kOpenFilter}));
 }
 
 } // namespace

@@ -318,3 +318,41 @@ TEST(BglReader, RowsGiveTheSameDigitsOnEveryBuild)
 
 } // namespace
 } // namespace pilvane
+
+namespace pilvane {
+namespace {
+
+// A file of the newer format is told by its first value alone: a file whose
+// other bytes would read as navaids hands on none of them.
+TEST(BglFormat, NewerFormatIsToldByItsFirstValueAndNothingIsRead)
+{
+    TempDir dir;
+    const BglContent content = test::Content({test::Ndb("AB", "ALPHA", 10, 20)}, {test::Vor("CD", "CHARLIE", 5, 6)});
+    ASSERT_EQ(ReadEntries(BuildBgl(content), dir).size(), 2u);
+
+    struct Case {
+        uint32_t first;
+        BglFormat format;
+    };
+    const Case cases[] = {
+        {0x19920201, BglFormat::Newer},
+        {0x01029219, BglFormat::Fs5}, // the same bytes the other way round
+        {0x19920200, BglFormat::Fs5},
+        {0, BglFormat::Fs5},
+    };
+    for (const Case& c : cases) {
+        ByteWriter w = BuildBgl(content);
+        w.u32(0, c.first);
+        std::vector<NavaidEntry> seen;
+        EXPECT_EQ(ReadBglBytes(w.bytes(), [&](NavaidEntry& e) { seen.push_back(e); }), c.format) << c.first;
+        EXPECT_EQ(BglFormatOf(w.bytes()), c.format) << c.first;
+        EXPECT_EQ(seen.size(), c.format == BglFormat::Newer ? 0u : 2u) << c.first;
+        EXPECT_EQ(ReadEntries(w, dir).size(), seen.size()) << "the file on disk reads as the bytes do";
+    }
+    // Too short to tell: the old layout, whose reader then finds nothing.
+    const std::vector<uint8_t> stub = {0x01, 0x02, 0x92};
+    EXPECT_EQ(BglFormatOf(stub), BglFormat::Fs5);
+}
+
+} // namespace
+} // namespace pilvane

@@ -1,4 +1,5 @@
 #include "ScanRun.h"
+#include "ScanReport.h"
 #include "BglTestUtil.h"
 #include "ScriptedConversation.h"
 #include "ShortBusyTimeout.h"
@@ -35,8 +36,8 @@ protected:
     {
         BglContent c;
         for (int i = 0; i < ndbs; ++i)
-            c.ndbs.push_back({"N" + std::to_string(i), tag + " NDB " + std::to_string(i), test::PackLat(10 + i),
-                              test::PackLon(20)});
+            c.ndbs.push_back({std::string("N").append(std::to_string(i)), tag + " NDB " + std::to_string(i),
+                              test::PackLat(10 + i), test::PackLon(20)});
         for (int i = 0; i < airports; ++i)
             c.airportsA.push_back({tag + " FIELD " + std::to_string(i), test::PackLat(-10 - i), test::PackLon(-20)});
         const auto path = dir / name;
@@ -323,6 +324,162 @@ TEST_F(ScanRunTest, AReaderHoldingTheDatabaseIsReportedBeforeAnythingIsRead)
     EXPECT_TRUE(window.statuses().empty());
     read = Statement();
     reader.exec("COMMIT");
+}
+
+} // namespace
+} // namespace pilvane
+
+namespace pilvane {
+namespace {
+
+class ScanFileResultsTest : public ScanRunTest {
+protected:
+    // A file of the newer format: its other bytes would read as one NDB.
+    std::string newerFormat(const std::string& name)
+    {
+        test::ByteWriter w = BuildBgl(test::Content({test::Ndb("NW", "NEWER", 1, 1)}));
+        w.u32(0, 0x19920201);
+        w.save(dir / name);
+        return (dir / name).string();
+    }
+    std::string damaged(const std::string& name)
+    {
+        BglContent c;
+        c.ndbs.push_back({"OK", "GOOD", 0, 0});
+        c.ndbs.push_back({"BAD", "BAD", 0, 0, {0x3A, 0x03, 0x00}});
+        BuildBgl(c).save(dir / name);
+        return (dir / name).string();
+    }
+    std::string report(const std::vector<std::string>& files, const ScanOutcome& outcome)
+    {
+        ScanRequest r;
+        r.files = files;
+        r.programFolder = dir.path();
+        return ScanReportCsv(r, outcome);
+    }
+};
+
+TEST_F(ScanFileResultsTest, NewerFormatFilesArePassedOverCountedAndNamedAtTheEnd)
+{
+    const auto a = scenery("a.bgl", "A", 2);
+    const auto n1 = newerFormat("n1.bgl");
+    const auto c = scenery("c.bgl", "C", 1, 1);
+    const auto n2 = newerFormat("N2.BGL");
+
+    const ScanOutcome outcome = scan({a, n1, c, n2});
+
+    EXPECT_EQ(outcome.result, ScanResult::Completed);
+    EXPECT_EQ(outcome.newerFormatFiles, 2);
+    EXPECT_EQ(test::CountRows(dbPath), 4) << "the other files' rows are stored";
+    EXPECT_EQ(counters, (ScanCounters{3, 0, 1, 0, 0, 0}));
+    EXPECT_EQ(window.messages,
+              std::vector<std::string>{std::string(kScanCompleteMessage) +
+                                       "\n2 files are in the newer scenery format (FS2004 and later), which Pilvane "
+                                       "does not read."});
+    std::vector<FileOutcome> outcomes;
+    for (const FileResult& r : outcome.files)
+        outcomes.push_back(r.outcome);
+    EXPECT_EQ(outcomes, (std::vector<FileOutcome>{FileOutcome::Read, FileOutcome::NewerFormat, FileOutcome::Read,
+                                                   FileOutcome::NewerFormat}));
+
+    // Without such files the closing message stays as it was.
+    window = test::ScriptedConversation();
+    EXPECT_EQ(scan({a}).newerFormatFiles, 0);
+    EXPECT_EQ(window.messages, std::vector<std::string>{kScanCompleteMessage});
+}
+
+// Each column of the report sums to the run's counter, however the run ends.
+TEST_F(ScanFileResultsTest, ReportRowsSumToTheCountersAndNameEachOutcome)
+{
+    const auto a = scenery("a.bgl", "A", 3, 2);
+    const auto again = scenery("again.bgl", "A", 2, 1); // repeats of a's first rows
+    const auto n = newerFormat("n.bgl");
+    const auto bad = damaged("bad.bgl");
+    const auto gone = (dir / "gone.bgl").string();
+    struct Case {
+        const char* what;
+        std::vector<std::string> files;
+        ScanResult result;
+        std::vector<std::string> outcomes;
+    };
+    const std::string damagedText = "damaged: NDB frequency digit above 9 (at byte ";
+    const Case cases[] = {
+        {"completed", {a, again, n}, ScanResult::Completed, {"read", "read", "newer format"}},
+        {"damaged", {a, bad, again}, ScanResult::Failed, {"read", damagedText, "not read: scan stopped"}},
+        {"missing", {a, gone, again}, ScanResult::MissingFile, {"read", "missing", "not read: scan stopped"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::MakeHostDb(dbPath = dir / (std::string(c.what) + ".mdb"));
+        const ScanOutcome outcome = scan(c.files);
+        ASSERT_EQ(outcome.result, c.result);
+        const std::string csv = report(c.files, outcome);
+
+        std::vector<std::string> lines;
+        for (size_t start = 0; start < csv.size();) {
+            const size_t end = csv.find("\r\n", start);
+            ASSERT_NE(end, std::string::npos) << "every line ends in CR LF";
+            lines.push_back(csv.substr(start, end - start));
+            start = end + 2;
+        }
+        ASSERT_EQ(lines.size(), c.files.size() + 1);
+        EXPECT_EQ(lines[0], kScanReportHeader);
+        int64_t sums[6] = {};
+        for (size_t i = 0; i < c.files.size(); ++i) {
+            // No path here holds a comma, so the fields split plainly.
+            std::vector<std::string> fields;
+            std::string f;
+            for (char ch : lines[i + 1] + ",") {
+                if (ch == ',') {
+                    fields.push_back(f);
+                    f.clear();
+                } else {
+                    f += ch;
+                }
+            }
+            ASSERT_EQ(fields.size(), 9u) << lines[i + 1];
+            EXPECT_EQ(fields[0], c.files[i]);
+            EXPECT_EQ(fields[1], c.files[i]);
+            EXPECT_EQ(fields[2].substr(0, c.outcomes[i].size()), c.outcomes[i]);
+            for (int k = 0; k < 6; ++k)
+                sums[k] += fields[3 + k].empty() ? 0 : std::stoll(fields[3 + k]);
+        }
+        EXPECT_EQ(sums[0], counters.NDB);
+        EXPECT_EQ(sums[1], counters.NDBD);
+        EXPECT_EQ(sums[2], counters.VOR);
+        EXPECT_EQ(sums[3], counters.VORD);
+        EXPECT_EQ(sums[4], counters.APT);
+        EXPECT_EQ(sums[5], counters.APTD);
+    }
+    // The damaged file's reason is the one the Details line gives.
+    test::MakeHostDb(dbPath = dir / "details.mdb");
+    const ScanOutcome outcome = scan({bad});
+    ASSERT_EQ(outcome.files.size(), 1u);
+    EXPECT_EQ(outcome.detail, bad + ": " + outcome.files[0].reason);
+    EXPECT_EQ(outcome.files[0].counters.NDB, 1) << "the row stored before the damage is the file's";
+}
+
+TEST(ScanReportCsv, QuotesFieldsAsRfc4180AndResolvesEntries)
+{
+    ScanRequest r;
+    r.files = {"plain.bgl", "/x/a,b.bgl", "/x/say \"hi\".bgl"};
+    r.programFolder = "/prog";
+    ScanOutcome outcome;
+    outcome.files.resize(2);
+    outcome.files[0].outcome = FileOutcome::Read;
+    outcome.files[0].counters = {1, 2, 3, 4, 5, 6};
+    outcome.files[1].outcome = FileOutcome::Damaged;
+    outcome.files[1].reason = "bad, \"very\"";
+    // Where the run reads an entry (on Windows these are no full paths).
+    const auto at = [&](const std::string& e) { return PathToUtf8(r.programFolder / PathFromUtf8(e)); };
+    const std::string sayHi = at("/x/say \"hi\".bgl");
+    std::string quotedSayHi;
+    for (char c : sayHi)
+        quotedSayHi += c == '"' ? std::string("\"\"") : std::string(1, c);
+    EXPECT_EQ(ScanReportCsv(r, outcome),
+              std::string(kScanReportHeader) + "\r\n" + "plain.bgl," + at("plain.bgl") + ",read,1,4,2,5,3,6\r\n" +
+                  "\"/x/a,b.bgl\",\"" + at("/x/a,b.bgl") + "\",\"damaged: bad, \"\"very\"\"\",,,,,,\r\n" +
+                  "\"/x/say \"\"hi\"\".bgl\",\"" + quotedSayHi + "\",not read: scan stopped,,,,,,\r\n");
 }
 
 } // namespace

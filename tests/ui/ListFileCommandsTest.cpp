@@ -9,6 +9,7 @@ using pilvane::test::ReadBytes;
 using pilvane::test::WriteBytes;
 
 const std::string kFilter = std::string(kListFileFilter);
+const std::string kOpenFilter = std::string(kLoadListFilter);
 
 struct RoundTrip {
     const char* name;
@@ -42,7 +43,7 @@ TEST_P(ListFileRoundTrip, SavesByteForByteAndLoadsTheSameEntries)
     form->Command5->click();
     EXPECT_EQ(Entries(*form), c.entries);
     EXPECT_EQ(Status(), std::to_string(c.entries.size()) + " files added to list.");
-    EXPECT_EQ(dialog.log, (std::vector<std::string>{"save:" + kFilter, "open:" + kFilter}));
+    EXPECT_EQ(dialog.log, (std::vector<std::string>{"save:" + kFilter, "open:" + kOpenFilter}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -417,6 +417,41 @@ TEST(FileDialog, SaveGivesTheNameAsTyped)
     }
 }
 
+// What the Open dialog offers in "Files of type", read once, then Cancel.
+std::vector<std::wstring> offeredTypes;
+bool looked = false;
+
+void CALLBACK ReadTypesAndCancel(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND dialog = FindWindowW(L"#32770", nullptr);
+    if (looked || !dialog || !IsWindowVisible(dialog))
+        return;
+    HWND types = GetDlgItem(dialog, cmb1);
+    if (!types)
+        return;
+    looked = true;
+    const LRESULT count = SendMessageW(types, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        std::wstring text(static_cast<size_t>(SendMessageW(types, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0)), L'\0');
+        SendMessageW(types, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+        offeredTypes.push_back(text);
+    }
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+}
+
+// Load List File offers the list files first and the scenery library beside them.
+TEST(FileDialog, OpenOffersListFilesAndTheSceneryLibrary)
+{
+    ScriptedWin32Conversation ui;
+    const UINT_PTR hand = SetTimer(nullptr, 0, 50, &ReadTypesAndCancel);
+    const std::optional<std::string> chosen = ui.Win32Conversation::chooseFile(FileChoice::Open, forms::kLoadListFilter);
+    KillTimer(nullptr, hand);
+    EXPECT_TRUE(looked);
+    EXPECT_FALSE(chosen);
+    EXPECT_EQ(offeredTypes, (std::vector<std::wstring>{L"BGL List File (*.lst)", L"Scenery library (scenery.cfg)"}));
+}
+
 // The start-up message through the conversation, with no window shown
 // before or after it.
 TEST(Startup, WithoutTheHostDatabaseSaysSoAndOpensNoWindow)

@@ -1,0 +1,153 @@
+// The headless tool over the simulator's scenery library, and its per-file report.
+#include "BglWriter.h"
+#include "CliRunner.h"
+#include "FakeWinePrefix.h"
+#include "ListFile.h"
+#include "Platform.h"
+#include "SceneryLibrary.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace pilvane {
+namespace {
+
+namespace fs = std::filesystem;
+using test::CliRun;
+using test::Quoted;
+using test::RunCli;
+
+// One NDB "SAME" at one place with the frequency each layer gives it.
+test::BglContent Same(uint8_t tens, std::vector<test::BglVor> vors = {})
+{
+    test::BglContent c;
+    c.ndbs.push_back({"SAME", "SHARED BEACON", test::PackLat(10), test::PackLon(20), {tens, 0x03, 0x00}});
+    c.vors = std::move(vors);
+    return c;
+}
+
+class CliSceneryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::MakeHostDb(db);
+        // The lower layer first in the file, the higher one in another folder.
+        test::BuildBgl(Same(0x20, {{"LOW", "LOW ONLY", test::PackLat(1), test::PackLon(1), 10}}))
+            .save(mkdir(sim / "Scenery" / "Low" / "scenery") / "low.bgl");
+        test::BuildBgl(Same(0x50)).save(mkdir(dir / "Addon" / "SCENERY") / "HIGH.BGL");
+        test::ByteWriter newer = test::BuildBgl(Same(0x60));
+        newer.u32(0, 0x19920201);
+        newer.save(dir / "Addon" / "SCENERY" / "NEW.BGL");
+        test::BuildBgl(Same(0x70)).save(mkdir(sim / "Scenery" / "Low" / "scenery" / "below") / "deep.bgl");
+        test::BuildBgl(Same(0x80)).save(mkdir(sim / "Scenery" / "Off" / "scenery") / "off.bgl");
+        test::WriteBytes(cfg, "[General]\r\nTitle=FS\r\n"
+                              "[Area.001]\r\nTitle=Low\r\nLocal=Scenery\\Low\r\nLayer=1\r\n"
+                              "[Area.002]\r\nTitle=High\r\nLocal=" + PathToUtf8(dir / "Addon") + "\r\nLayer=2\r\n"
+                              "[Area.003]\r\nTitle=Off\r\nLocal=Scenery\\Off\r\nLayer=3\r\nActive=FALSE\r\n");
+    }
+    static fs::path mkdir(const fs::path& p)
+    {
+        fs::create_directories(p);
+        return p;
+    }
+
+    test::TempDir dir;
+    fs::path db = dir / "kvfdb.mdb";
+    fs::path sim = dir / "FS2002";
+    fs::path cfg = sim / "SCENERY.CFG";
+};
+
+TEST_F(CliSceneryTest, ScanOfTheLibraryKeepsTheHigherLayersRowAndReportsEachFile)
+{
+    const fs::path report = dir / "report.csv";
+    const CliRun r =
+        RunCli("scan --db " + Quoted(db) + " --scenery-library " + Quoted(cfg) + " --report " + Quoted(report));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Left out: Area \"Off\" (layer 3): not active"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("NDB              1          1"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("VOR              1          0"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n1 files are in the newer scenery format (FS2004 and later), which Pilvane does not read.\n"),
+              std::string::npos)
+        << r.out;
+
+    const std::vector<test::StoredRow> rows = test::ReadRows(db);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].Name, "SHARED BEACON");
+    ASSERT_TRUE(rows[0].Frequency);
+    EXPECT_NEAR(*rows[0].Frequency, 350.0, 0.01) << "the higher layer's beacon is the one kept";
+
+    const std::string high = PathToUtf8(dir / "Addon" / "SCENERY" / "HIGH.BGL");
+    const std::string newer = PathToUtf8(dir / "Addon" / "SCENERY" / "NEW.BGL");
+    const std::string low = PathToUtf8(sim / "Scenery" / "Low" / "scenery" / "low.bgl");
+    EXPECT_EQ(test::ReadBytes(report),
+              "Entry,Path,Outcome,NDB added,NDB duplicate,VOR added,VOR duplicate,Airport added,Airport duplicate\r\n" +
+                  high + "," + high + ",read,1,0,0,0,0,0\r\n" + newer + "," + newer + ",newer format,,,,,,\r\n" + low +
+                  "," + low + ",read,0,1,1,0,0,0\r\n");
+}
+
+TEST_F(CliSceneryTest, ListSceneryPrintsAListFileOfTheLibrary)
+{
+    // Without notes, standard output alone.
+    test::WriteBytes(cfg, "[Area.001]\r\nTitle=Low\r\nLocal=Scenery\\Low\r\nLayer=1\r\n"
+                          "[Area.002]\r\nTitle=High\r\nLocal=" + PathToUtf8(dir / "Addon") + "\r\nLayer=2\r\n");
+    // As a user makes a list: the output put in a file by the shell.
+    const fs::path lst = dir / "my.lst";
+    const CliRun r = RunCli("list-scenery " + Quoted(cfg) + " > " + Quoted(lst));
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::vector<std::string> files = ReadSceneryLibrary(cfg).files;
+    ASSERT_EQ(files.size(), 3u) << "a newer-format file is listed too; the scan tells it";
+    EXPECT_EQ(ReadListFile(lst).entries, files);
+    std::string bytes;
+    for (const std::string& f : files)
+        bytes += *Utf8ToLocalBytes(f) + "\r\n";
+    EXPECT_EQ(test::ReadBytes(lst), bytes) << "lines end in CR LF, as in a list file";
+
+    const std::pair<const char*, const char*> mistakes[] = {
+        {"list-scenery a.cfg b.cfg", "give at most one scenery library"},
+        {"list-scenery --nothing", "unknown option --nothing"},
+        {"scan --scenery-library a.cfg b.bgl", "give either --list FILE.lst, --scenery-library [CFG]"},
+    };
+    for (const auto& [args, text] : mistakes) {
+        const CliRun m = RunCli(args);
+        EXPECT_EQ(m.status, 2) << args;
+        EXPECT_NE(m.out.find(text), std::string::npos) << m.out;
+    }
+    const CliRun missing = RunCli("list-scenery " + Quoted(dir / "none.cfg"));
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.out.find("cannot read the scenery library"), std::string::npos) << missing.out;
+}
+
+// Without a name, the library of the simulator folder the registry names;
+// its C:\ paths are found in the same Wine prefix.
+TEST(CliSceneryDefault, LibraryOfTheRegistrysSimulatorFolder)
+{
+    if (kHasRegistry)
+        GTEST_SKIP() << "the Wine prefix stands in for the registry only outside Windows";
+    test::TempDir dir;
+    const test::WinePrefix prefix(dir / "prefix");
+    const fs::path simDir = prefix.folder("FS2002", {});
+    prefix.simFolder("C:\\FS2002");
+    fs::create_directories(dir / "prefix" / "drive_c" / "Addons" / "Isle" / "Scenery");
+    fs::create_directories(simDir / "scenery" / "world" / "scenery");
+    test::WriteBytes(dir / "prefix" / "drive_c" / "Addons" / "Isle" / "Scenery" / "isle.bgl", "x");
+    test::WriteBytes(simDir / "scenery" / "world" / "scenery" / "w.bgl", "x");
+    test::WriteBytes(simDir / "scenery.cfg", "[Area.1]\r\nTitle=World\r\nLocal=Scenery\\World\r\nLayer=1\r\n"
+                                         "[Area.2]\r\nTitle=Isle\r\nLocal=c:\\addons\\isle\r\nLayer=2\r\n");
+    const std::string env = "WINEPREFIX=" + Quoted(prefix.root());
+    const CliRun r = RunCli("list-scenery", env);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::vector<std::string> listed = ParseListText(r.out);
+    ASSERT_EQ(listed.size(), 2u) << r.out;
+    EXPECT_TRUE(fs::equivalent(PathFromUtf8(listed[0]),
+                               dir / "prefix" / "drive_c" / "Addons" / "Isle" / "Scenery" / "isle.bgl"))
+        << listed[0];
+    EXPECT_TRUE(fs::equivalent(PathFromUtf8(listed[1]), simDir / "scenery" / "world" / "scenery" / "w.bgl"))
+        << listed[1];
+
+    const CliRun none = RunCli("list-scenery", "WINEPREFIX=" + Quoted(dir / "nowhere"));
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.out.find("the simulator's scenery library was not found"), std::string::npos) << none.out;
+}
+
+} // namespace
+} // namespace pilvane
