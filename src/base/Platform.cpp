@@ -4,6 +4,8 @@
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+
+// Needs windows.h first.
 #include <shellapi.h>
 #endif
 
