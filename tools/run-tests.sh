@@ -24,9 +24,7 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" -L core --timeout 600
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" -L fuzz-replay --timeout 600
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" -L '^(core|fuzz-replay)$' --timeout 600
 
 # 32-bit x86, as the Windows programs users receive are: the same compiler
 # flags, checked here on any kernel.
@@ -48,4 +46,5 @@ else
   echo "run-tests: clang cannot link libFuzzer here; the fuzz runs are left out"
 fi
 
-tools/run-windows-tests.sh
+# Everything install-deps.sh installs is there by now.
+PILVANE_DEPS_INSTALLED=1 tools/run-windows-tests.sh

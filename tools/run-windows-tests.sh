@@ -15,7 +15,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tools/install-deps.sh
+# tools/run-tests.sh has installed the common packages already.
+if [ -z "${PILVANE_DEPS_INSTALLED:-}" ]; then
+  tools/install-deps.sh
+fi
 . tools/apt-packages.sh
 # libsqliteodbc: the SQLite ODBC driver, which Wine's odbc32 reaches through
 # the host's unixODBC (libodbc2), for the ODBC tests.
@@ -103,11 +106,11 @@ fi
 cmake --build "$build32" -j "$jobs"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build32/CMakeCache.txt")
 zip="Pilvane-$version-win32.zip"
+# Packed once: the ZIP that passed the check is the one users receive.
 cmake -DCPACK=cpack -DCONFIG="$build32/CPackConfig.cmake" -DWORK="$build32/package-work" \
   -DZIP_NAME="$zip" -DWITH_WINDOWS_PROGRAM=ON \
   -DOBJDUMP=i686-w64-mingw32-objdump -DPE_FORMAT=pei-i386 -DEMULATOR= \
-  -P tests/packaging/CheckPackage.cmake
-cmake --build "$build32" --target package
+  -DKEEP_ZIP_IN="$build32" -P tests/packaging/CheckPackage.cmake
 
 if [ "$runs_i386" = yes ]; then
   unpacked=$build32/unpacked

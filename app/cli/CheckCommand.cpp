@@ -262,9 +262,7 @@ int RunCheck(int argc, char** argv)
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--db") {
-            if (i + 1 >= argc)
-                throw UsageError("--db needs a value");
-            location = DatabaseArgument(argv[++i]);
+            location = DatabaseArgument(OptionValue(argc, argv, i));
             given = true;
         } else if (arg == "--compact") {
             compact = true;

@@ -24,9 +24,7 @@ int RunClear(int argc, char** argv)
                 throw UsageError("give only one of --all and --keep-intersections");
             mode = m;
         } else if (arg == "--db") {
-            if (i + 1 >= argc)
-                throw UsageError("--db needs a value");
-            db = DatabaseArgument(argv[++i]);
+            db = DatabaseArgument(OptionValue(argc, argv, i));
         } else if (arg == "--backup") {
             backup = true;
         } else if (arg == "--yes") {

@@ -12,13 +12,14 @@
 #include <stdexcept>
 #include <string>
 
-#ifdef _WIN32
-#include <io.h>
-#define isatty _isatty
-#define fileno _fileno
-#else
-#include <unistd.h>
-#endif
+// The options clear and import-fmc share, as their help texts give them; a
+// macro, so that it joins the help texts' literals.
+#define PILVANE_CLI_BULK_OPTIONS_HELP                                                                                  \
+    "  --yes            answer Yes to the warning (without it: No, nothing changes)\n"                                 \
+    "  --backup         answer Yes to the backup question: copy the database to\n"                                     \
+    "                   kvfdb.bak first (without it: No)\n"                                                            \
+    "  --db PATH        the Corvath database (default: kvfdb.mdb beside this program)\n"                               \
+    "                   or odbc:STRING, an ODBC connection string\n"
 
 namespace pilvane::cli {
 
@@ -35,58 +36,22 @@ public:
 class TerminalConversation : public Conversation {
 public:
     using Answers = std::function<bool(Question)>;
-    explicit TerminalConversation(Answers answer = {})
-        : answer_(std::move(answer)), tty_(isatty(fileno(stderr)) != 0)
-    {
-    }
+    explicit TerminalConversation(Answers answer = {});
 
-    void message(const std::string& text) override
-    {
-        clearLine();
-        // The window asks the user to leave it alone; a terminal has no window.
-        if (text == kFmcProceedMessage) {
-            std::fputs("Updating the Corvath database; this can take a few minutes.\n", stderr);
-            return;
-        }
-        std::fprintf(stderr, "%s\n", text.c_str());
-    }
-    bool question(Question id, const std::string& text) override
-    {
-        const bool yes = answer_ && answer_(id);
-        std::fprintf(stderr, "%s [%s]\n", text.c_str(), yes ? "Yes" : "No");
-        return yes;
-    }
+    void message(const std::string& text) override;
+    void notice(Notice id, const std::string& text) override;
+    bool question(Question id, const std::string& text) override;
     void setBusy(bool) override {}
     std::optional<std::string> chooseFile(FileChoice, const std::string&) override { return std::nullopt; }
-    void yield() override
-    {
-        if (!tty_ || (file_.empty() && status_.empty()))
-            return;
-        const auto now = std::chrono::steady_clock::now();
-        if (now - lastDraw_ < std::chrono::milliseconds(100))
-            return;
-        lastDraw_ = now;
-        draw();
-    }
+    void yield() override;
     void showFileName(const std::string& text) override { file_ = text; }
     void showStatus(const std::string& text) override { status_ = text; }
     void showCounter(CounterBox, const std::string&) override {} // printed as a table at the end
     void runEnded() override { clearLine(); }
 
 private:
-    void draw()
-    {
-        const std::string line = ShortenForMessage(status_ + "  " + file_, 78);
-        std::fprintf(stderr, "\r%-79s", line.c_str());
-        std::fflush(stderr);
-        drawn_ = true;
-    }
-    void clearLine()
-    {
-        if (drawn_)
-            std::fprintf(stderr, "\r%79s\r", "");
-        drawn_ = false;
-    }
+    void draw();
+    void clearLine();
 
     Answers answer_;
     bool tty_;
@@ -95,27 +60,18 @@ private:
     std::chrono::steady_clock::time_point lastDraw_{};
 };
 
+// The value of the option at argv[i], which it then steps over; a missing
+// one is a UsageError naming the option.
+std::string OptionValue(int argc, char** argv, int& i);
+
 // The --db value: a file counts from the current folder; an "odbc:"
 // connection string is no path and is taken as it stands.
-inline std::filesystem::path DatabaseArgument(const std::string& value)
-{
-    const std::filesystem::path given = PathFromUtf8(value);
-    return IsOdbcSource(given) ? given : std::filesystem::absolute(given);
-}
+std::filesystem::path DatabaseArgument(const std::string& value);
 
 // How a bulk command ended, on a terminal; returns the exit status. A
 // failed compaction fails the command here, though the window goes on to
 // its closing message.
-inline int ReportOutcome(const CommandOutcome& outcome)
-{
-    if (outcome.result == CommandResult::Declined) {
-        std::fputs("pilvane-cli: nothing was changed; --yes answers Yes to the warning.\n", stderr);
-        return 1;
-    }
-    if (!outcome.detail.empty())
-        std::fprintf(stderr, "Details: %s\n", ShortenForMessage(outcome.detail, 1000).c_str());
-    return outcome.result == CommandResult::Completed && outcome.compacted ? 0 : 1;
-}
+int ReportOutcome(const CommandOutcome& outcome);
 
 // Each command takes the arguments after its name and returns the exit status.
 int RunScan(int argc, char** argv);

@@ -19,15 +19,10 @@ int RunImportFmc(int argc, char** argv)
     bool backup = false, yes = false;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
-        auto value = [&](const char* option) -> std::string {
-            if (i + 1 >= argc)
-                throw UsageError(std::string(option) + " needs a value");
-            return argv[++i];
-        };
         if (arg == "--db")
-            db = DatabaseArgument(value("--db"));
+            db = DatabaseArgument(OptionValue(argc, argv, i));
         else if (arg == "--folder")
-            folder = PathFromUtf8(value("--folder"));
+            folder = PathFromUtf8(OptionValue(argc, argv, i));
         else if (arg == "--backup")
             backup = true;
         else if (arg == "--yes")

@@ -16,6 +16,11 @@ enum class Question {
     ImportFmc,              // the warning before the FMC data replaces the table
 };
 
+// Messages a front end may put in words of its own, told by their id.
+enum class Notice {
+    FmcProceed, // the import asks the user to leave the program alone meanwhile
+};
+
 // The two file dialogs.
 enum class FileChoice { Open, Save };
 
@@ -28,6 +33,8 @@ public:
 
     // A message with a single OK button; returns when it is dismissed.
     virtual void message(const std::string& text) = 0;
+    // A message known by its id; shown as text unless the front end words it itself.
+    virtual void notice(Notice, const std::string& text) { message(text); }
     // A Yes/No question; true for Yes.
     virtual bool question(Question id, const std::string& text) = 0;
     // The application-wide busy pointer on or off.

@@ -14,6 +14,10 @@
 
 namespace pilvane::detail {
 
+// "All but intersections" in SQLite's words, through either engine: exact,
+// letter-case-sensitive ("w" goes), and a row without a Type stays.
+inline constexpr const char* kSqliteDeleteAllButIntersections = "DELETE FROM WPS WHERE Type <> 'W' COLLATE BINARY";
+
 class StatementImpl {
 public:
     virtual ~StatementImpl() = default;

@@ -42,8 +42,8 @@ std::unique_ptr<detail::Connection> openLocation(const std::filesystem::path& lo
 
 } // namespace
 
-DbError::DbError(DbErrorKind kind, int engineCode, const std::string& what)
-    : std::runtime_error(what), kind_(kind), engineCode_(engineCode)
+DbError::DbError(DbErrorKind kind, int engineCode, const std::string& what, std::string sqlState)
+    : std::runtime_error(what), kind_(kind), engineCode_(engineCode), sqlState_(std::move(sqlState))
 {
 }
 

@@ -35,17 +35,20 @@ enum class DbErrorKind {
 };
 
 // A failure of the engine: its kind, and the engine's own code and text for
-// messages and logs.
+// messages and logs; through ODBC also the SQLSTATE of the driver's first
+// record (empty for SQLite).
 class DbError : public std::runtime_error {
 public:
-    DbError(DbErrorKind kind, int engineCode, const std::string& what);
+    DbError(DbErrorKind kind, int engineCode, const std::string& what, std::string sqlState = {});
 
     DbErrorKind kind() const noexcept { return kind_; }
     int engineCode() const noexcept { return engineCode_; }
+    const std::string& sqlState() const noexcept { return sqlState_; }
 
 private:
     DbErrorKind kind_;
     int engineCode_;
+    std::string sqlState_;
 };
 
 // What a failure means to the user: another program holding the database

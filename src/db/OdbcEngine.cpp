@@ -68,7 +68,7 @@ DbError errorOf(SQLSMALLINT type, SQLHANDLE handle, Dialect dialect, bool connec
     for (size_t i = 0; i < records.size(); ++i)
         what += (i == 0 ? ": " : "; ") + records[i].sqlState + " " + records[i].text;
     const Diagnostic& first = records.front();
-    return DbError(ClassifyError(first, dialect, connecting), first.native, what);
+    return DbError(ClassifyError(first, dialect, connecting), first.native, what, first.sqlState);
 }
 
 // The environment and the connection, shared with the statements so that a
@@ -95,6 +95,27 @@ struct Handles {
         if (env != SQL_NULL_HENV)
             SQLFreeHandle(SQL_HANDLE_ENV, env);
     }
+};
+
+// A statement handle, freed when its owner goes: on every path out of a
+// call, and before the connection that the statement belongs to.
+class StatementHandle {
+public:
+    explicit StatementHandle(SQLHSTMT stmt) noexcept : stmt_(stmt) {}
+    StatementHandle(StatementHandle&& other) noexcept : stmt_(std::exchange(other.stmt_, nullptr)) {}
+    StatementHandle(const StatementHandle&) = delete;
+    StatementHandle& operator=(const StatementHandle&) = delete;
+    StatementHandle& operator=(StatementHandle&&) = delete;
+    ~StatementHandle()
+    {
+        if (stmt_ != SQL_NULL_HSTMT)
+            SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
+    }
+
+    SQLHSTMT get() const noexcept { return stmt_; }
+
+private:
+    SQLHSTMT stmt_;
 };
 
 // Tries again while another program holds a lock, with short naps, until
@@ -134,11 +155,11 @@ struct Parameter {
 
 class OdbcStatement final : public StatementImpl {
 public:
-    OdbcStatement(std::shared_ptr<Handles> handles, SQLHSTMT stmt, std::vector<std::optional<ColumnListing>> columns)
-        : handles_(std::move(handles)), stmt_(stmt), listings_(std::move(columns))
+    OdbcStatement(std::shared_ptr<Handles> handles, StatementHandle stmt,
+                  std::vector<std::optional<ColumnListing>> columns)
+        : handles_(std::move(handles)), stmt_(std::move(stmt)), listings_(std::move(columns))
     {
     }
-    ~OdbcStatement() override { SQLFreeHandle(SQL_HANDLE_STMT, stmt_); }
 
     void bind(int index, std::string_view text) override { set(index, std::string(text)); }
     void bind(int index, int64_t value) override { set(index, value); }
@@ -150,7 +171,7 @@ public:
             if (auto error = execute())
                 throw std::move(*error);
             SQLSMALLINT columns = 0;
-            SQLNumResultCols(stmt_, &columns);
+            SQLNumResultCols(stmt_.get(), &columns);
             columns_ = columns;
             executed_ = true;
         }
@@ -158,13 +179,13 @@ public:
             reset();
             return false;
         }
-        const SQLRETURN rc = SQLFetch(stmt_);
+        const SQLRETURN rc = SQLFetch(stmt_.get());
         if (rc == SQL_NO_DATA) {
             reset();
             return false;
         }
         if (!SQL_SUCCEEDED(rc)) {
-            DbError error = errorOf(SQL_HANDLE_STMT, stmt_, handles_->dialect, false, "cannot read a row");
+            DbError error = errorOf(SQL_HANDLE_STMT, stmt_.get(), handles_->dialect, false, "cannot read a row");
             reset();
             throw error;
         }
@@ -181,7 +202,7 @@ public:
 
     void reset() noexcept override
     {
-        SQLFreeStmt(stmt_, SQL_CLOSE);
+        SQLFreeStmt(stmt_.get(), SQL_CLOSE);
         executed_ = false;
         row_.clear();
     }
@@ -270,28 +291,28 @@ private:
             return std::nullopt;
         p.bound.reset();
         const SQLRETURN rc = SQLBindParameter(
-            stmt_, static_cast<SQLUSMALLINT>(index + 1), SQL_PARAM_INPUT, static_cast<SQLSMALLINT>(wanted.cType),
+            stmt_.get(), static_cast<SQLUSMALLINT>(index + 1), SQL_PARAM_INPUT, static_cast<SQLSMALLINT>(wanted.cType),
             static_cast<SQLSMALLINT>(wanted.sqlType), static_cast<SQLULEN>(wanted.columnSize),
             static_cast<SQLSMALLINT>(wanted.decimalDigits), data, bytes, &p.indicator);
         if (!SQL_SUCCEEDED(rc))
-            return errorOf(SQL_HANDLE_STMT, stmt_, handles_->dialect, false, "cannot bind value");
+            return errorOf(SQL_HANDLE_STMT, stmt_.get(), handles_->dialect, false, "cannot bind value");
         p.bound = wanted;
         return std::nullopt;
     }
 
     std::optional<DbError> execute()
     {
-        SQLFreeStmt(stmt_, SQL_CLOSE);
+        SQLFreeStmt(stmt_.get(), SQL_CLOSE);
         for (size_t i = 0; i < parameters_.size(); ++i) {
             if (auto error = fill(i))
                 return error;
         }
         return retryWhileBusy(*handles_, [&]() -> std::optional<DbError> {
-            SQLFreeStmt(stmt_, SQL_CLOSE);
-            const SQLRETURN rc = SQLExecute(stmt_);
+            SQLFreeStmt(stmt_.get(), SQL_CLOSE);
+            const SQLRETURN rc = SQLExecute(stmt_.get());
             if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA)
                 return std::nullopt;
-            return errorOf(SQL_HANDLE_STMT, stmt_, handles_->dialect, false, "the statement failed");
+            return errorOf(SQL_HANDLE_STMT, stmt_.get(), handles_->dialect, false, "the statement failed");
         });
     }
 
@@ -304,12 +325,12 @@ private:
             std::u16string chunk(512, u'\0');
             for (;;) {
                 SQLLEN length = 0;
-                const SQLRETURN rc = SQLGetData(stmt_, static_cast<SQLUSMALLINT>(col), SQL_C_WCHAR, chunk.data(),
+                const SQLRETURN rc = SQLGetData(stmt_.get(), static_cast<SQLUSMALLINT>(col), SQL_C_WCHAR, chunk.data(),
                                                 static_cast<SQLLEN>(chunk.size() * sizeof(char16_t)), &length);
                 if (rc == SQL_NO_DATA)
                     break;
                 if (!SQL_SUCCEEDED(rc))
-                    throw errorOf(SQL_HANDLE_STMT, stmt_, handles_->dialect, false, "cannot read a value");
+                    throw errorOf(SQL_HANDLE_STMT, stmt_.get(), handles_->dialect, false, "cannot read a value");
                 if (length == SQL_NULL_DATA) {
                     value.clear();
                     break;
@@ -333,7 +354,7 @@ private:
     }
 
     std::shared_ptr<Handles> handles_;
-    SQLHSTMT stmt_;
+    StatementHandle stmt_; // freed before handles_
     std::vector<std::optional<ColumnListing>> listings_; // of each parameter's column, when known
     std::vector<std::unique_ptr<Parameter>> parameters_;
     bool executed_ = false;
@@ -348,7 +369,8 @@ public:
 
     void exec(std::string_view sql) override
     {
-        SQLHSTMT stmt = allocate();
+        const StatementHandle owner = allocate();
+        const SQLHSTMT stmt = owner.get();
         std::u16string text = Utf8ToUtf16(sql);
         auto error = retryWhileBusy(*handles_, [&]() -> std::optional<DbError> {
             SQLFreeStmt(stmt, SQL_CLOSE);
@@ -357,7 +379,6 @@ public:
                 return std::nullopt;
             return errorOf(SQL_HANDLE_STMT, stmt, handles_->dialect, false, sql);
         });
-        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
         if (error)
             throw std::move(*error);
     }
@@ -367,7 +388,8 @@ public:
         std::vector<std::optional<ColumnListing>> columns;
         if (const auto target = ParseInsertTarget(sql))
             columns = columnListings(*target);
-        SQLHSTMT stmt = allocate();
+        StatementHandle owner = allocate();
+        const SQLHSTMT stmt = owner.get();
         std::u16string text = Utf8ToUtf16(sql);
         // Drivers that read the schema here meet a writer's lock here.
         auto error = retryWhileBusy(*handles_, [&]() -> std::optional<DbError> {
@@ -375,11 +397,9 @@ public:
                 return std::nullopt;
             return errorOf(SQL_HANDLE_STMT, stmt, handles_->dialect, false, "cannot prepare statement");
         });
-        if (error) {
-            SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        if (error)
             throw std::move(*error);
-        }
-        return std::make_unique<OdbcStatement>(handles_, stmt, std::move(columns));
+        return std::make_unique<OdbcStatement>(handles_, std::move(owner), std::move(columns));
     }
 
     bool inTransaction() const noexcept override { return inTransaction_; }
@@ -502,14 +522,13 @@ public:
 
     std::vector<ColumnInfo> columns(std::string_view table) override
     {
-        SQLHSTMT stmt = allocate();
+        const StatementHandle owner = allocate();
+        const SQLHSTMT stmt = owner.get();
         std::u16string name = Utf8ToUtf16(table);
         if (!SQL_SUCCEEDED(SQLColumnsW(stmt, nullptr, 0, nullptr, 0, wide(name),
                                        static_cast<SQLSMALLINT>(name.size()), nullptr, 0))) {
-            DbError error = errorOf(SQL_HANDLE_STMT, stmt, handles_->dialect, false,
-                                    "cannot list the columns of " + std::string(table));
-            SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-            throw error;
+            throw errorOf(SQL_HANDLE_STMT, stmt, handles_->dialect, false,
+                          "cannot list the columns of " + std::string(table));
         }
         // COLUMN_NAME and TYPE_NAME, in the order of the columns.
         auto text = [stmt](SQLUSMALLINT column) {
@@ -527,7 +546,6 @@ public:
             std::string column = text(4);
             found.push_back({std::move(column), text(6)});
         }
-        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
         return found;
     }
 
@@ -596,12 +614,12 @@ private:
 #endif
     }
 
-    SQLHSTMT allocate()
+    StatementHandle allocate()
     {
         SQLHSTMT stmt = SQL_NULL_HSTMT;
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, handles_->dbc, &stmt)))
             throw errorOf(SQL_HANDLE_DBC, handles_->dbc, handles_->dialect, false, "cannot make a statement");
-        return stmt;
+        return StatementHandle(stmt);
     }
 
     void setAutocommit(bool on)
@@ -623,7 +641,8 @@ private:
                            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
             return text;
         };
-        SQLHSTMT stmt = allocate();
+        const StatementHandle owner = allocate();
+        const SQLHSTMT stmt = owner.get();
         std::u16string table = Utf8ToUtf16(target.table);
         // Answered: the driver listed the table, so a column it did not name is missing.
         const bool answered = SQL_SUCCEEDED(SQLColumnsW(stmt, nullptr, 0, nullptr, 0, wide(table),
@@ -649,7 +668,6 @@ private:
                 listed[lower(Utf16ToUtf8(name))] = ColumnListing{type, size, digits};
             }
         }
-        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
         if (answered && listed.empty())
             throw DbError(DbErrorKind::Other, 0, "cannot prepare statement: there is no table " + target.table);
         std::vector<std::optional<ColumnListing>> columns;
@@ -739,7 +757,7 @@ std::unique_ptr<Connection> OpenOdbc(const std::string& connection, const std::s
             opened->exec("SELECT count(*) FROM sqlite_master");
         } catch (const DbError& e) {
             throw DbError(e.kind() == DbErrorKind::Other ? DbErrorKind::NotADatabase : e.kind(), e.engineCode(),
-                          context + ": " + e.what());
+                          context + ": " + e.what(), e.sqlState());
         }
     }
     return opened;

@@ -1,4 +1,5 @@
 #include "OdbcRules.h"
+#include "Engine.h"
 
 #include "OdbcApi.h"
 #include "Text.h"
@@ -201,7 +202,7 @@ DbErrorKind ClassifyError(const Diagnostic& d, Dialect dialect, bool connecting)
 std::string DeleteAllButIntersectionsSql(Dialect dialect)
 {
     if (dialect == Dialect::Sqlite)
-        return "DELETE FROM WPS WHERE Type <> 'W' COLLATE BINARY";
+        return detail::kSqliteDeleteAllButIntersections;
     // Jet compares text without letter case; StrComp's mode 0 is binary.
     return "DELETE FROM WPS WHERE StrComp([Type], 'W', 0) <> 0";
 }

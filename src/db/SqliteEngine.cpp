@@ -178,7 +178,7 @@ public:
     }
     std::string deleteAllButIntersectionsSql() const override
     {
-        return "DELETE FROM WPS WHERE Type <> 'W' COLLATE BINARY";
+        return kSqliteDeleteAllButIntersections;
     }
     // VACUUM INTO only reads the database.
     void compactCopyInto(const std::filesystem::path& file) override { compactInto(file); }
@@ -226,7 +226,7 @@ std::unique_ptr<Connection> OpenSqlite(const std::filesystem::path& path, bool c
     auto connection = std::make_unique<SqliteConnection>(raw, budget);
     if (rc != SQLITE_OK) {
         const std::string detail = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
-        throw errorFrom(rc, rc, "cannot open " + path.string() + ": " + detail, true);
+        throw errorFrom(rc, rc, "cannot open " + PathToUtf8(path) + ": " + detail, true);
     }
     if (budget)
         sqlite3_busy_handler(raw, &onBusy, budget.get());
@@ -237,7 +237,7 @@ std::unique_ptr<Connection> OpenSqlite(const std::filesystem::path& path, bool c
     // database fails here instead of at the first row.
     const int check = sqlite3_exec(raw, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
     if (check != SQLITE_OK)
-        throwFrom(raw, check, "cannot open " + path.string(), true);
+        throwFrom(raw, check, "cannot open " + PathToUtf8(path), true);
     return connection;
 }
 

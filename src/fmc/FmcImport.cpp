@@ -1,6 +1,7 @@
 #include "FmcImport.h"
 
 #include "Backup.h"
+#include "BulkCommand.h"
 #include "Platform.h"
 #include "Text.h"
 #include "WpsRow.h"
@@ -141,65 +142,34 @@ FmcReplaceResult ReplaceWithFmcData(const std::filesystem::path& hostDb, const S
 
 FmcImportOutcome RunFmcImport(Conversation& ui, const std::filesystem::path& hostDb, const SimFolderLookup& lookup)
 {
-    if (!ui.question(Question::ImportFmc, kFmcWarning))
-        return {CommandResult::Declined, {}, false};
-
-    std::string detail;
-    try {
-        std::string backupError;
-        if (!OfferBackup(ui, hostDb, &backupError))
-            detail = "the backup copy failed" + (backupError.empty() ? "" : ": " + backupError);
-    } catch (const std::exception& e) {
-        detail = std::string("the backup copy failed: ") + e.what();
-    }
-    // Nothing touches the database after a backup the user asked for failed.
-    if (!detail.empty()) {
-        ui.message(kFmcErrorMessage);
-        return {CommandResult::Failed, detail, false};
-    }
-
-    ui.message(kFmcProceedMessage);
-    BusyPointer busy(ui);
-    // One wait for other programs' locks for the whole command, compaction included.
-    const auto budget = std::make_shared<LockWaitBudget>();
-    try {
-        const SimFolder folder = lookup(ui);
-        if (folder.empty()) {
-            detail = folder.detail.empty() ? "no Flight Simulator folder" : folder.detail;
-        } else {
+    BulkCommand command;
+    command.question = Question::ImportFmc;
+    command.warning = kFmcWarning;
+    command.notice = BulkCommand::Shown{Notice::FmcProceed, kFmcProceedMessage};
+    command.failureMessage = kFmcErrorMessage;
+    command.doneMessage = kFmcDoneMessage;
+    // On failure the files and the database are already closed and the
+    // work rolled back.
+    command.work = [&](const std::shared_ptr<LockWaitBudget>& budget) -> std::optional<std::string> {
+        try {
+            const SimFolder folder = lookup(ui);
+            if (folder.empty())
+                return folder.detail.empty() ? "no Flight Simulator folder" : folder.detail;
             const FmcReplaceResult replaced = ReplaceWithFmcData(hostDb, folder, budget);
             if (!replaced.ok)
-                detail = replaced.detail;
+                return replaced.detail.empty() ? "unknown failure" : replaced.detail;
+        } catch (const std::exception& e) {
+            const std::string what = e.what();
+            return what.empty() ? "unknown failure" : what;
         }
-    } catch (const std::exception& e) {
-        detail = e.what();
-        if (detail.empty())
-            detail = "unknown failure";
-    }
-    // The failure path: files and database are already closed and the work
-    // rolled back; the message comes before the pointer is restored.
-    if (!detail.empty()) {
-        ui.message(kFmcErrorMessage);
-        busy.restore();
-        return {CommandResult::Failed, detail, false};
-    }
-
-    CompactOptions compact;
-    compact.budget = budget;
-    const CompactResult compacted = CompactHostDatabase(ui, hostDb, compact);
-    busy.restore();
-    ui.message(kFmcDoneMessage);
-    return {CommandResult::Completed, compacted.detail, compacted.ok};
+        return std::nullopt;
+    };
+    return RunBulkCommand(ui, hostDb, command);
 }
 
 CommandResult ImportFmcData(Conversation& ui, const std::filesystem::path& hostDb)
 {
     return RunFmcImport(ui, hostDb, [](Conversation& dialog) { return FindSimFolder(dialog); }).result;
-}
-
-CommandResult ImportFmcData(Conversation& ui, const std::filesystem::path& hostDb, const std::filesystem::path& folder)
-{
-    return RunFmcImport(ui, hostDb, [&](Conversation&) { return SimFolderAt(folder); }).result;
 }
 
 } // namespace pilvane

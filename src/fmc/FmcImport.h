@@ -93,7 +93,4 @@ FmcImportOutcome RunFmcImport(Conversation& ui, const std::filesystem::path& hos
 // The whole "Add to Database" command, with the folder looked up.
 CommandResult ImportFmcData(Conversation& ui, const std::filesystem::path& hostDb);
 
-// The same with the folder given instead of looked up.
-CommandResult ImportFmcData(Conversation& ui, const std::filesystem::path& hostDb, const std::filesystem::path& folder);
-
 } // namespace pilvane

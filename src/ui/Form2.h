@@ -26,8 +26,6 @@ public:
     Form2(forms::MainForm& main, QtConversation& ui, QWidget* parent = nullptr);
     ~Form2() override;
 
-    forms::ProgressForm& logic() { return logic_; }
-
     // ProgressView
     void startTimer(int intervalMs) override;
     void stopTimer() override;

@@ -17,7 +17,6 @@ std::string NativePath(std::string path);
 class DriveList {
 public:
     void attach(HWND combo) { combo_ = combo; }
-    HWND handle() const { return combo_; }
 
     // The drive roots ("C:\") the system has.
     static std::vector<std::string> LogicalDrives();
@@ -41,7 +40,6 @@ private:
 class FolderList {
 public:
     void attach(HWND list) { list_ = list; }
-    HWND handle() const { return list_; }
 
     std::string path() const { return path_; }
     std::string root() const { return root_; }

@@ -111,6 +111,14 @@ TEST_P(Engines, InsertTellsAddedFromDuplicateFromOtherRefusals)
     ASSERT_TRUE(refused.error.has_value());
     EXPECT_EQ(refused.error->kind(), DbErrorKind::Other);
     EXPECT_NE(std::string(refused.error->what()).find("CHECK"), std::string::npos) << "the driver's text stays";
+    // ODBC keeps the driver's SQLSTATE beside its text; SQLite has none.
+    if (GetParam() == "odbc") {
+        EXPECT_EQ(refused.error->sqlState().size(), 5u);
+        EXPECT_NE(std::string(refused.error->what()).find(": " + refused.error->sqlState() + " "), std::string::npos)
+            << refused.error->what();
+    } else {
+        EXPECT_EQ(refused.error->sqlState(), "");
+    }
     EXPECT_EQ(inserter.insert(airport).result, WpsInsertResult::Added);
 
     const std::vector<StoredRow> want = {
@@ -529,6 +537,25 @@ TEST(OdbcEngine, AHeldDatabaseCostsEachCommandOneWait)
 
 INSTANTIATE_TEST_SUITE_P(Both, Engines, ::testing::Values("sqlite", "odbc"),
                          [](const ::testing::TestParamInfo<std::string>& engine) { return engine.param; });
+
+// Names outside the Windows code page (Greek, Polish letters) reach the
+// message whole, for a missing file and for one that is no database.
+TEST(SqliteEngine, MessagesNameAPathWithAnyLetters)
+{
+    TempDir dir;
+    const fs::path missing = dir.path() / PathFromUtf8("kvfdb \xCE\xA9\xC5\x82.mdb");
+    const fs::path text = dir.path() / PathFromUtf8("\xC5\x81\xC3\xB3" "d\xC5\xBA.mdb");
+    test::WriteBytes(text, std::string(3000, 't'));
+    for (const fs::path& file : {missing, text}) {
+        SCOPED_TRACE(PathToUtf8(file));
+        try {
+            Database::open(file);
+            ADD_FAILURE() << "opened " << PathToUtf8(file);
+        } catch (const DbError& e) {
+            EXPECT_NE(std::string(e.what()).find("cannot open " + PathToUtf8(file)), std::string::npos) << e.what();
+        }
+    }
+}
 
 // A file gets its engine by its first bytes, not by its name.
 TEST(EngineChoice, FollowsTheFilesContent)

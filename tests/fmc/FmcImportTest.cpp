@@ -381,7 +381,7 @@ TEST_F(FmcImportTest, EmptyFilesEmptyTheTable)
 {
     writeFiles("", "");
     ScriptedConversation ui = dialog();
-    EXPECT_EQ(ImportFmcData(ui, db, fmc), CommandResult::Completed);
+    EXPECT_EQ(RunFmcImport(ui, db, folderLookup()).result, CommandResult::Completed);
     EXPECT_EQ(ui.log, completedLog());
     EXPECT_EQ(test::CountRows(db), 0);
 }
@@ -399,7 +399,7 @@ TEST_F(FmcImportTest, FileNamesInAnyLetterCaseAndManyLines)
     test::WriteBytes(fmc / "AIRDATA.FMC", airdata);
     test::WriteBytes(fmc / "Navdata.Fmc", navdata);
     ScriptedConversation ui = dialog();
-    ASSERT_EQ(ImportFmcData(ui, db, fmc), CommandResult::Completed);
+    ASSERT_EQ(RunFmcImport(ui, db, folderLookup()).result, CommandResult::Completed);
     EXPECT_EQ(test::CountRows(db), 6000);
 }
 

@@ -2,7 +2,8 @@
 # programs and README.txt flat at the top, programs of the build's machine
 # type (PE_FORMAT as OBJDUMP names it: pei-i386 for the 32-bit package), a
 # CRLF read-me that names kvfdb.mdb, and programs that run from the unpacked
-# folder (no DLLs needed) when an EMULATOR is given.
+# folder (no DLLs needed) when an EMULATOR is given. With KEEP_ZIP_IN, the
+# checked ZIP is copied into that folder.
 # The work folder is kept when a check fails.
 cmake_minimum_required(VERSION 3.22)
 
@@ -63,6 +64,10 @@ foreach(program IN LISTS expected)
     endif()
   endif()
 endforeach()
+
+if(KEEP_ZIP_IN)
+  file(COPY "${zip}" DESTINATION "${KEEP_ZIP_IN}")
+endif()
 
 if(NOT EMULATOR)
   message(STATUS "${ZIP_NAME}: contents checked; its programs are not run here")
