@@ -211,8 +211,23 @@ double InsertRows(const std::vector<WpsRow>& rows, const fs::path& path)
 
 struct CommandRun {
     double ms = 0;
+    double cpuMs = 0; // user and system time of all its threads
     long maxRssKb = -1;
 };
+
+double CpuMs(const struct rusage& u)
+{
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+}
+
+// CPU time of the calling thread so far.
+double ThreadCpuMs()
+{
+    struct rusage u{};
+    ::getrusage(RUSAGE_THREAD, &u);
+    return CpuMs(u);
+}
 
 // The command as a child process, its output thrown away, timed from the
 // spawn to its end.
@@ -240,6 +255,7 @@ CommandRun RunCommand(const std::vector<std::string>& args)
     CommandRun r;
     r.ms = Ms(Clock::now() - t0);
     r.maxRssKb = usage.ru_maxrss;
+    r.cpuMs = CpuMs(usage);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error(args[0] + " did not complete the scan (status " + std::to_string(status) + ")");
     return r;
@@ -262,7 +278,7 @@ void BenchScan(const Settings& s)
     const std::vector<WpsRow> rows = DecodeRows(list.entries); // also warms the page cache
 
     DatabaseFolder dbs;
-    std::vector<double> commandMs, insertMs;
+    std::vector<double> commandMs, insertMs, commandCpu, insertCpu;
     long peakKb = 0;
     int64_t commandRows = -1, insertRows = -1;
     for (int i = 0; i < s.runs; ++i) {
@@ -271,12 +287,15 @@ void BenchScan(const Settings& s)
         const CommandRun run =
             RunCommand({PathToUtf8(s.cli), "scan", "--db", PathToUtf8(a), "--list", PathToUtf8(corpus->list)});
         commandMs.push_back(run.ms);
+        commandCpu.push_back(run.cpuMs);
         peakKb = std::max(peakKb, run.maxRssKb);
         commandRows = test::CountRows(a);
         DatabaseFolder::remove(a);
 
         const fs::path b = dbs.fresh("insert.mdb");
+        const double cpu0 = ThreadCpuMs();
         insertMs.push_back(InsertRows(rows, b));
+        insertCpu.push_back(ThreadCpuMs() - cpu0);
         insertRows = test::CountRows(b);
         DatabaseFolder::remove(b);
     }
@@ -290,6 +309,8 @@ void BenchScan(const Settings& s)
     std::printf("  %-34s %10.0f  %s\n", "plain insert loop, one transaction", Median(insertMs),
                 Runs(insertMs).c_str());
     std::printf("  ratio %.2f (target <= %.2f: %s)\n", ratio, kScanTarget, Verdict(ratio <= kScanTarget));
+    std::printf("  CPU time (user + system, median ms): command %.0f, insert loop %.0f\n", Median(commandCpu),
+                Median(insertCpu));
     std::printf("  rows stored: command %lld, insert loop %lld (%s)\n", static_cast<long long>(commandRows),
                 static_cast<long long>(insertRows), commandRows == insertRows ? "same" : "DIFFERENT");
     std::printf("  peak memory of the command %.1f MB (target < %.0f MB: %s)\n", peakMb, kMemoryTargetMb,

@@ -176,21 +176,32 @@ ReadAhead::ReadAhead(const ScanRequest& request, const ReadAheadLimits& limits)
                 return queue_.push(std::move(batch));
             });
         } catch (...) {
-            if (next < request_.files.size()) {
-                FileBatch failed;
-                failed.index = next;
-                failed.entry = request_.files[next];
-                failed.path = PathFromUtf8(failed.entry);
-                if (failed.path.is_relative())
-                    failed.path = request_.programFolder / failed.path;
-                failed.first = !partial;
-                failed.status = FileReadStatus::Damaged;
-                failed.error = std::current_exception();
-                queue_.push(std::move(failed));
+            // Without memory even for this, the writer finds the list cut short.
+            try {
+                handOnFailure(next, partial);
+            } catch (...) {
             }
         }
         queue_.finish();
     });
+}
+
+// Called while the failure is being handled: the file being read when it
+// came ends with it.
+void ReadAhead::handOnFailure(size_t next, bool partial)
+{
+    if (next >= request_.files.size())
+        return;
+    FileBatch failed;
+    failed.index = next;
+    failed.entry = request_.files[next];
+    failed.path = PathFromUtf8(failed.entry);
+    if (failed.path.is_relative())
+        failed.path = request_.programFolder / failed.path;
+    failed.first = !partial;
+    failed.status = FileReadStatus::Damaged;
+    failed.error = std::current_exception();
+    queue_.push(std::move(failed));
 }
 
 ReadAhead::~ReadAhead()

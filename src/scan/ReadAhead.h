@@ -103,6 +103,7 @@ public:
     void run(const std::function<bool(FileBatch&&)>& take);
 
 private:
+    void handOnFailure(size_t next, bool partial);
     void stopAndJoin() noexcept;
 
     const ScanRequest& request_;
