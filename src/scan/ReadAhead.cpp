@@ -30,16 +30,14 @@ void ReadListFiles(const ScanRequest& request, const ReadAheadLimits& limits,
         if (batch.path.is_relative())
             batch.path = request.programFolder / batch.path;
 
-        bool handedOn = true;    // whether take accepted everything so far
-        bool takeFailed = false; // an exception out of take is not a damaged file
+        bool takeFailed = false; // an exception out of take is no damage in the file
         auto hand = [&](FileBatch&& b) {
             try {
-                handedOn = take(std::move(b));
+                return take(std::move(b));
             } catch (...) {
                 takeFailed = true;
                 throw;
             }
-            return handedOn;
         };
 
         auto queued = [&] {
