@@ -33,6 +33,16 @@ TEST(ScanTexts, AreWordedExactly)
     EXPECT_STREQ(kScanCompleteMessage, "Scan complete! NAVAIDs in your selected BGLs have been added to your database.");
 }
 
+// prefix, then middle, then the number, built by appending (GCC 12 warns
+// wrongly about "text" + std::string at -O3).
+std::string Numbered(const std::string& prefix, int i, const char* middle = "")
+{
+    std::string s = prefix;
+    s += middle;
+    s += std::to_string(i);
+    return s;
+}
+
 class ScanRunTest : public ::testing::Test {
 protected:
     void SetUp() override { test::MakeHostDb(dbPath); }
@@ -42,10 +52,10 @@ protected:
     {
         BglContent c;
         for (int i = 0; i < ndbs; ++i)
-            c.ndbs.push_back({"N" + std::to_string(i), tag + " NDB " + std::to_string(i), test::PackLat(10 + i),
+            c.ndbs.push_back({Numbered("N", i), Numbered(tag, i, " NDB "), test::PackLat(10 + i),
                               test::PackLon(20)});
         for (int i = 0; i < airports; ++i)
-            c.airportsA.push_back({tag + " FIELD " + std::to_string(i), test::PackLat(-10 - i), test::PackLon(-20)});
+            c.airportsA.push_back({Numbered(tag, i, " FIELD "), test::PackLat(-10 - i), test::PackLon(-20)});
         const auto path = dir / name;
         BuildBgl(c).save(path);
         return path.string();
@@ -486,7 +496,7 @@ TEST_F(ReadAheadTest, BigFilesArriveInOrderedBatches)
 {
     BglContent big;
     for (int i = 0; i < 300; ++i)
-        big.ndbs.push_back({"N" + std::to_string(i), "BIG " + std::to_string(i), test::PackLat(i % 80),
+        big.ndbs.push_back({Numbered("N", i), Numbered("BIG ", i), test::PackLat(i % 80),
                             test::PackLon(i % 170)});
     BuildBgl(big).save(dir / "big.bgl");
     big.ndbs.push_back({"BAD", "BAD", 0, 0, {0x3A, 0x03, 0x00}});
@@ -494,7 +504,7 @@ TEST_F(ReadAheadTest, BigFilesArriveInOrderedBatches)
     const auto a = scenery("a.bgl", "A", 1);
     std::vector<std::string> bigNames;
     for (int i = 0; i < 300; ++i)
-        bigNames.push_back("BIG " + std::to_string(i));
+        bigNames.push_back(Numbered("BIG ", i));
 
     ReadAheadLimits small;
     small.files = 2;
@@ -533,7 +543,7 @@ TEST_F(ReadAheadTest, StressManySmallFilesThroughASmallQueue)
 {
     std::vector<std::string> files;
     for (int i = 0; i < 120; ++i)
-        files.push_back(scenery("f" + std::to_string(i) + ".bgl", "F" + std::to_string(i), 1 + i % 3));
+        files.push_back(scenery(Numbered("f", i) + ".bgl", Numbered("F", i), 1 + i % 3));
     const std::string bad = damaged("bad.bgl");
     int64_t rowsBefore60 = 0;
     for (int i = 0; i < 60; ++i)
