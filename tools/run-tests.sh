@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test; then
 # builds the core and its tests again with AddressSanitizer and UBSan and
-# runs the core tests and the replay of the kept fuzz inputs there; builds
+# runs the core tests and the replay of the kept fuzz inputs there; runs the
+# core tests that scan under ThreadSanitizer; builds
 # them once more as static 32-bit x86 programs and runs them under
 # qemu-i386, for the floating point of the 32-bit Windows programs; last,
 # when clang can link libFuzzer, fuzzes every input reader for a short,
@@ -25,6 +26,16 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -L '^(core|fuzz-replay)$' --timeout 600
+
+# The scan reads its files ahead on a second thread: the core tests that run
+# scans, the read-ahead's stress case among them, under ThreadSanitizer.
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DPILVANE_BUILD_BENCH=OFF -DPILVANE_BUILD_GUI=OFF -DPILVANE_WERROR=ON \
+  -DCMAKE_CXX_FLAGS="-fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread"
+cmake --build build-tsan -j "$jobs" --target pilvane_core_tests
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L core -R '^(ScanRunTest|ReadAheadTest)\.' \
+  --timeout 600
 
 # 32-bit x86, as the Windows programs users receive are: the same compiler
 # flags, checked here on any kernel.

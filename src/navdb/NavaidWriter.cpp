@@ -82,7 +82,11 @@ AddOutcome NavaidWriter::AddNavaid(const NavaidEntry& entry)
         groupSource_ = entry.SourceFile;
         group_ = WpsGroupText(entry.SourceFile);
     }
-    const std::optional<WpsRow> row = BuildWpsRow(entry, group_, exclusions_);
+    return AddRow(entry, BuildWpsRow(entry, group_, exclusions_));
+}
+
+AddOutcome NavaidWriter::AddRow(const NavaidEntry& entry, const std::optional<WpsRow>& row)
+{
     if (!row)
         return AddOutcome::Skipped;
 

@@ -48,6 +48,10 @@ public:
     ~NavaidWriter() = default; // the open transaction rolls back what was not committed
 
     AddOutcome AddNavaid(const NavaidEntry& entry);
+    // The same with the entry's row built beforehand (BuildWpsRow with the
+    // same exclude texts and the Group text of entry.SourceFile); nothing
+    // for an airport left out.
+    AddOutcome AddRow(const NavaidEntry& entry, const std::optional<WpsRow>& row);
 
     // Commits when the last commit is older than the interval.
     void checkpointIfDue();

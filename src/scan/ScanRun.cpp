@@ -2,6 +2,7 @@
 
 #include "BglReader.h"
 #include "Platform.h"
+#include "ReadAhead.h"
 #include "Text.h"
 
 #include <algorithm>
@@ -87,6 +88,12 @@ std::string NewerFormatLine(int files)
 
 ScanOutcome ScanFiles(Conversation& ui, const ScanRequest& request, ScanCounters& counters)
 {
+    return ScanFilesReadingAhead(ui, request, counters, ReadAheadLimits{});
+}
+
+ScanOutcome ScanFilesReadingAhead(Conversation& ui, const ScanRequest& request, ScanCounters& counters,
+                                  const ReadAheadLimits& limits)
+{
     Database db;
     std::optional<NavaidWriter> writer;
     try {
@@ -146,50 +153,68 @@ ScanOutcome ScanFiles(Conversation& ui, const ScanRequest& request, ScanCounters
     try {
         const size_t count = request.files.size();
         results.reserve(count);
-        for (size_t i = 0; i < count; ++i) {
-            const std::string& entry = request.files[i];
+        // The files are read ahead on a thread of their own; their rows are
+        // written here, file by file in list order, as if read here.
+        ReadAhead files(request, limits);
+        auto fileComing = [&](size_t i) {
             results.emplace_back();
             pending = true;
             before = counters;
-            ui.showFileName(entry);
+            ui.showFileName(request.files[i]);
             ui.yield();
             writer->checkpointIfDue();
-
-            std::filesystem::path path = PathFromUtf8(entry);
-            if (path.is_relative())
-                path = request.programFolder / path;
-            currentEntry = entry;
-            current = path;
-            if (!IsPlainFile(path)) {
-                closeDatabase();
-                settle(FileOutcome::Missing);
-                ui.message(kScanMissingFileMessage);
-                ui.runEnded();
-                return ended(ScanResult::MissingFile, "no such file: " + fileText(entry, path));
+        };
+        std::optional<size_t> writing; // the file whose rows are being written
+        size_t done = 0;               // files written to their end
+        bool missing = false;
+        if (count > 0)
+            fileComing(0);
+        files.run([&](FileBatch&& batch) {
+            if (writing != batch.index) {
+                writing = batch.index;
+                currentEntry = batch.entry;
+                current = batch.path;
+                if (batch.status == FileReadStatus::Missing) {
+                    missing = true;
+                    return false;
+                }
+                ui.showStatus(std::to_string(filesScanned) + " of " + std::to_string(request.fileTotal) +
+                              " files scanned.");
+                if (batch.status == FileReadStatus::CannotOpen)
+                    std::rethrow_exception(batch.error);
+                ++filesScanned;
             }
-
-            ui.showStatus(std::to_string(filesScanned) + " of " + std::to_string(request.fileTotal) +
-                             " files scanned.");
-            RandomAccessFile file;
-            std::string error;
-            if (!file.open(path, error))
-                throw BglError(error);
-            ++filesScanned;
-
-            const BglFormat format = ReadBglFile(file, [&](NavaidEntry& navaid) {
-                navaid.SourceFile = entry;
-                if (writer->AddNavaid(navaid) == AddOutcome::Failed) {
+            for (size_t k = 0; k < batch.entries.size(); ++k) {
+                const NavaidEntry& navaid = batch.entries[k];
+                if (writer->AddRow(navaid, batch.rows[k]) == AddOutcome::Failed) {
                     ++refused;
                     // Nobody else can write while a message waits for the user.
                     writer->checkpoint();
                     ui.message(kScanUnknownErrorPrefix + messageText(navaid.Name));
                 }
-            });
+            }
+            if (!batch.last)
+                return true;
+            if (batch.error)
+                std::rethrow_exception(batch.error);
             // Another layout: nothing read, counted for the closing message.
-            if (format == BglFormat::Newer)
+            if (batch.format == BglFormat::Newer)
                 ++newer;
-            settle(format == BglFormat::Newer ? FileOutcome::NewerFormat : FileOutcome::Read);
+            settle(batch.format == BglFormat::Newer ? FileOutcome::NewerFormat : FileOutcome::Read);
+            done = batch.index + 1;
+            if (done < count)
+                fileComing(done);
+            return true;
+        });
+        if (missing) {
+            closeDatabase();
+            settle(FileOutcome::Missing);
+            ui.message(kScanMissingFileMessage);
+            ui.runEnded();
+            return ended(ScanResult::MissingFile, "no such file: " + fileText(currentEntry, current));
         }
+        if (done != count)
+            throw std::runtime_error("the files were not all read");
         closeDatabase();
     } catch (const std::exception& e) {
         try {

@@ -1,12 +1,19 @@
 #include "ScanRun.h"
 #include "ScanReport.h"
 #include "BglTestUtil.h"
+#include "ReadAhead.h"
 #include "ScriptedConversation.h"
 #include "ShortBusyTimeout.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <sys/stat.h>
 
 namespace pilvane {
@@ -27,6 +34,16 @@ TEST(ScanTexts, AreWordedExactly)
     EXPECT_STREQ(kScanCompleteMessage, "Scan complete! NAVAIDs in your selected BGLs have been added to your database.");
 }
 
+// prefix, then middle, then the number, built by appending (GCC 12 warns
+// wrongly about "text" + std::string at -O3).
+std::string Numbered(const std::string& prefix, int i, const char* middle = "")
+{
+    std::string s = prefix;
+    s += middle;
+    s += std::to_string(i);
+    return s;
+}
+
 class ScanRunTest : public ::testing::Test {
 protected:
     void SetUp() override { test::MakeHostDb(dbPath); }
@@ -36,10 +53,10 @@ protected:
     {
         BglContent c;
         for (int i = 0; i < ndbs; ++i)
-            c.ndbs.push_back({std::string("N").append(std::to_string(i)), tag + " NDB " + std::to_string(i),
-                              test::PackLat(10 + i), test::PackLon(20)});
+            c.ndbs.push_back({Numbered("N", i), Numbered(tag, i, " NDB "), test::PackLat(10 + i),
+                              test::PackLon(20)});
         for (int i = 0; i < airports; ++i)
-            c.airportsA.push_back({tag + " FIELD " + std::to_string(i), test::PackLat(-10 - i), test::PackLon(-20)});
+            c.airportsA.push_back({Numbered(tag, i, " FIELD "), test::PackLat(-10 - i), test::PackLon(-20)});
         const auto path = dir / name;
         BuildBgl(c).save(path);
         return path.string();
@@ -324,6 +341,253 @@ TEST_F(ScanRunTest, AReaderHoldingTheDatabaseIsReportedBeforeAnythingIsRead)
     EXPECT_TRUE(window.statuses().empty());
     read = Statement();
     reader.exec("COMMIT");
+}
+
+// Files the reading thread has handed on, so that a test can let the writer
+// go on only once the reader is ahead of it.
+class ReaderProgress {
+public:
+    void queued(size_t index)
+    {
+        const std::lock_guard lock(mutex_);
+        ++queued_;
+        last_ = index;
+        threads_.insert(std::this_thread::get_id());
+        changed_.notify_all();
+    }
+    // Waits until the file at index has been handed on; false if it never is.
+    bool waitFor(size_t index)
+    {
+        std::unique_lock lock(mutex_);
+        // A safety net only: the reader gets there at once or never.
+        return changed_.wait_for(lock, std::chrono::seconds(60), [&] { return queued_ > 0 && last_ >= index; });
+    }
+    std::set<std::thread::id> threads()
+    {
+        const std::lock_guard lock(mutex_);
+        return threads_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    size_t queued_ = 0, last_ = 0;
+    std::set<std::thread::id> threads_;
+};
+
+class ReadAheadTest : public ScanRunTest {
+protected:
+    ScanOutcome scanAhead(std::vector<std::string> files, ReadAheadLimits limits)
+    {
+        ScanRequest r;
+        r.files = std::move(files);
+        r.fileTotal = static_cast<int16_t>(r.files.size());
+        r.databasePath = dbPath;
+        r.programFolder = dir.path();
+        counters = {};
+        progress = std::make_unique<ReaderProgress>();
+        limits.onFileQueued = [p = progress.get()](size_t i) { p->queued(i); };
+        return ScanFilesReadingAhead(window, r, counters, limits);
+    }
+
+    // A file whose second NDB has a frequency digit above 9.
+    std::string damaged(const std::string& name)
+    {
+        BglContent c;
+        c.ndbs.push_back({"OK", "GOOD", 0, 0});
+        c.ndbs.push_back({"BAD", "BAD", 0, 0, {0x3A, 0x03, 0x00}});
+        BuildBgl(c).save(dir / name);
+        return (dir / name).string();
+    }
+
+    std::vector<std::string> names()
+    {
+        std::vector<std::string> out;
+        for (const test::StoredRow& row : test::ReadRows(dbPath))
+            out.push_back(row.Name);
+        return out;
+    }
+
+    std::unique_ptr<ReaderProgress> progress;
+};
+
+// The files after the writer's are read while it writes; a file that stops
+// the run stops it where it would without reading ahead, with the same
+// messages in the same order, and nothing read after it reaches the table.
+TEST_F(ReadAheadTest, AFileThatStopsTheRunStopsItWhereItIsWritten)
+{
+    struct Case {
+        const char* what;
+        std::function<std::string()> middle;
+        ScanResult result;
+        const char* message;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"damaged", [&] { return damaged("bad.bgl"); }, ScanResult::Failed, kScanErrorMessage,
+         {"A NDB 0", "A NDB 1", "GOOD"}},
+        {"missing", [&] { return (dir / "gone.bgl").string(); }, ScanResult::MissingFile, kScanMissingFileMessage,
+         {"A NDB 0", "A NDB 1"}},
+        {"a folder", [&] {
+             std::filesystem::create_directories(dir / "folder.bgl");
+             return (dir / "folder.bgl").string();
+         },
+         ScanResult::MissingFile, kScanMissingFileMessage, {"A NDB 0", "A NDB 1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(dbPath);
+        test::MakeHostDb(dbPath);
+        window = test::ScriptedConversation();
+        const auto a = scenery("a.bgl", "A", 2);
+        const std::string middle = c.middle();
+        const auto d = scenery("d.bgl", "D", 2);
+        const auto e = scenery("e.bgl", "E", 2);
+        // The writer holds on at the first file until the reader has handed
+        // on the one that stops the run.
+        bool waited = false;
+        window.onYield = [&] {
+            if (!waited) {
+                EXPECT_TRUE(progress->waitFor(1));
+            }
+            waited = true;
+        };
+        int64_t rowsWhenReported = -1;
+        window.onMessage = [&](const std::string&) { rowsWhenReported = test::CountRows(dbPath); };
+
+        EXPECT_EQ(scanAhead({a, middle, d, e}, {}).result, c.result);
+
+        std::vector<std::string> expectedLog = {"file:" + a, "status:0 of 4 files scanned.", "file:" + middle};
+        if (c.result == ScanResult::Failed)
+            expectedLog.push_back("status:1 of 4 files scanned.");
+        expectedLog.push_back(std::string("message:") + c.message);
+        expectedLog.push_back("ended");
+        EXPECT_EQ(window.log, expectedLog);
+        EXPECT_EQ(window.fileName, middle);
+        EXPECT_EQ(rowsWhenReported, static_cast<int64_t>(c.rows.size()));
+        EXPECT_EQ(names(), c.rows);
+        EXPECT_EQ(window.box(CounterBox::NDB), std::to_string(c.rows.size()));
+    }
+}
+
+// One file is read on the calling thread; more on a thread of their own.
+TEST_F(ReadAheadTest, OnlyAListOfSeveralFilesIsReadOnAnotherThread)
+{
+    const auto a = scenery("a.bgl", "A", 2);
+    const auto b = scenery("b.bgl", "B", 1);
+    EXPECT_EQ(scanAhead({a}, {}).result, ScanResult::Completed);
+    EXPECT_EQ(progress->threads(), std::set<std::thread::id>{std::this_thread::get_id()});
+    EXPECT_EQ(names(), (std::vector<std::string>{"A NDB 0", "A NDB 1"}));
+
+    std::filesystem::remove(dbPath);
+    test::MakeHostDb(dbPath);
+    window = test::ScriptedConversation();
+    EXPECT_EQ(scanAhead({b, a}, {}).result, ScanResult::Completed);
+    ASSERT_EQ(progress->threads().size(), 1u);
+    EXPECT_NE(*progress->threads().begin(), std::this_thread::get_id());
+    EXPECT_EQ(names(), (std::vector<std::string>{"B NDB 0", "A NDB 0", "A NDB 1"}));
+    EXPECT_EQ(window.statuses(),
+              (std::vector<std::string>{"0 of 2 files scanned.", "1 of 2 files scanned.", "Scan complete!"}));
+}
+
+// A file too big for one batch reaches the table in several, in order,
+// whether it is read on the calling thread or ahead; a fault late in it
+// keeps every entry before the fault.
+TEST_F(ReadAheadTest, BigFilesArriveInOrderedBatches)
+{
+    BglContent big;
+    for (int i = 0; i < 300; ++i)
+        big.ndbs.push_back({Numbered("N", i), Numbered("BIG ", i), test::PackLat(i % 80),
+                            test::PackLon(i % 170)});
+    BuildBgl(big).save(dir / "big.bgl");
+    big.ndbs.push_back({"BAD", "BAD", 0, 0, {0x3A, 0x03, 0x00}});
+    BuildBgl(big).save(dir / "bigbad.bgl");
+    const auto a = scenery("a.bgl", "A", 1);
+    std::vector<std::string> bigNames;
+    for (int i = 0; i < 300; ++i)
+        bigNames.push_back(Numbered("BIG ", i));
+
+    ReadAheadLimits small;
+    small.files = 2;
+    small.bytes = 4096;
+    small.batchBytes = 1024;
+    struct Case {
+        std::vector<std::string> files;
+        ScanResult result;
+        size_t rows;
+    };
+    const Case cases[] = {
+        {{(dir / "big.bgl").string()}, ScanResult::Completed, 300},
+        {{(dir / "bigbad.bgl").string()}, ScanResult::Failed, 300},
+        {{a, (dir / "big.bgl").string(), a}, ScanResult::Completed, 301},
+        {{a, (dir / "bigbad.bgl").string(), a}, ScanResult::Failed, 301},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.files.size() == 1 ? c.files[0] : c.files[1]);
+        std::filesystem::remove(dbPath);
+        test::MakeHostDb(dbPath);
+        window = test::ScriptedConversation();
+        EXPECT_EQ(scanAhead(c.files, small).result, c.result);
+        std::vector<std::string> rows = names();
+        ASSERT_EQ(rows.size(), c.rows);
+        if (c.files.size() > 1)
+            rows.erase(rows.begin());
+        EXPECT_EQ(rows, bigNames);
+    }
+}
+
+// Many small files through a queue of two: a damaged file, a missing one and
+// a run stopped from the window each end the run at their file, and the
+// reader, blocked on the full queue, lets the run end. Run under
+// ThreadSanitizer too.
+TEST_F(ReadAheadTest, StressManySmallFilesThroughASmallQueue)
+{
+    std::vector<std::string> files;
+    for (int i = 0; i < 120; ++i)
+        files.push_back(scenery(Numbered("f", i) + ".bgl", Numbered("F", i), 1 + i % 3));
+    const std::string bad = damaged("bad.bgl");
+    int64_t rowsBefore60 = 0;
+    for (int i = 0; i < 60; ++i)
+        rowsBefore60 += 1 + i % 3;
+
+    ReadAheadLimits small;
+    small.files = 2;
+    small.bytes = 2048;
+    small.batchBytes = 256;
+    struct Case {
+        const char* what;
+        std::string atSixty;  // the entry put at position 60
+        bool stopFromWindow; // the window's turn at file 60 throws
+        ScanResult result;
+        int64_t rows;
+    };
+    const Case cases[] = {
+        {"damaged", bad, false, ScanResult::Failed, rowsBefore60 + 1},
+        {"missing", (dir / "gone.bgl").string(), false, ScanResult::MissingFile, rowsBefore60},
+        {"stopped", files[60], true, ScanResult::Failed, rowsBefore60},
+        {"whole", files[60], false, ScanResult::Completed, -1},
+    };
+    for (int round = 0; round < 3; ++round)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            std::filesystem::remove(dbPath);
+            test::MakeHostDb(dbPath);
+            window = test::ScriptedConversation();
+            std::vector<std::string> list = files;
+            list[60] = c.atSixty;
+            window.onYield = [&] {
+                if (c.stopFromWindow && window.fileName == list[60])
+                    throw std::runtime_error("the window went away");
+            };
+            const ScanOutcome outcome = scanAhead(list, small);
+            EXPECT_EQ(outcome.result, c.result);
+            EXPECT_EQ(window.fileName, c.result == ScanResult::Completed ? "" : list[60]);
+            int64_t all = 0;
+            for (int i = 0; i < 120; ++i)
+                all += 1 + i % 3;
+            EXPECT_EQ(test::CountRows(dbPath), c.rows < 0 ? all : c.rows);
+            EXPECT_EQ(window.messages.size(), 1u);
+        }
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 namespace pilvane::ui::test {
 namespace {
 
@@ -155,6 +157,52 @@ TEST_F(ScanCommand, MissingFileEndsTheRunWithItsMessageThenExit)
     EXPECT_EQ(s.status, "0 of 3 files scanned."); // the progress text of the file before
     EXPECT_EQ(s.boxes, (std::array<std::string, 6>{"1", "0", "0", "0", "0", "0"}));
     EXPECT_EQ(pilvane::test::CountRows(program / "KVFDB.MDB"), 1);
+}
+
+// The files after the one being written are read ahead meanwhile; what the
+// window shows stays the file whose rows are written, a damaged file stops
+// the run at its own name and counts, and neither Cancel nor the close
+// keystroke ends the run early.
+TEST_F(ScanCommand, DamagedFileAmongManyStopsTheRunAtItsNameWhileTheUserPressesCancel)
+{
+    std::vector<std::string> list;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        list.push_back(PathToUtf8(WriteBgl(name + ".bgl", Content({Ndb("N", name.c_str(), 60.0 + i * 0.01, 24.9)}))));
+    }
+    BglContent bad = Content({Ndb("OK", "GOOD", 61.0, 25.0), Ndb("BD", "BAD", 61.5, 25.5)});
+    bad.ndbs[1].freq[0] = 0x3A; // a frequency digit above 9
+    list[25] = PathToUtf8(WriteBgl("bad.bgl", bad));
+    SetList(list);
+    std::vector<std::string> shownFiles;
+    const auto yieldAsBefore = dialog.onYield;
+    dialog.onYield = [&] {
+        yieldAsBefore();
+        Form2* p = form->progressWindow();
+        const std::string shown = p ? S(p->filenm->text()) : std::string();
+        if (!shown.empty() && (shownFiles.empty() || shownFiles.back() != shown))
+            shownFiles.push_back(shown);
+        form->Command8->click();
+    };
+
+    Scan();
+
+    ASSERT_EQ(Messages(), std::vector<std::string>{kScanErrorMessage});
+    const Seen& s = seen.back();
+    EXPECT_EQ(s.fileName, list[25]);
+    EXPECT_EQ(s.status, "25 of 40 files scanned.");
+    EXPECT_EQ(s.boxes, (std::array<std::string, 6>{"26", "0", "0", "0", "0", "0"}));
+    EXPECT_FALSE(exitDuringRun);
+    EXPECT_EQ(pilvane::test::CountRows(program / "KVFDB.MDB"), 26);
+    // The window named the files in list order, none past the damaged one.
+    for (const std::string& shown : shownFiles) {
+        const auto at = std::find(list.begin(), list.end(), shown);
+        ASSERT_NE(at, list.end()) << shown;
+        EXPECT_LE(at - list.begin(), 25);
+    }
+    EXPECT_TRUE(std::is_sorted(shownFiles.begin(), shownFiles.end(), [&](const std::string& x, const std::string& y) {
+        return std::find(list.begin(), list.end(), x) < std::find(list.begin(), list.end(), y);
+    }));
 }
 
 #ifndef _WIN32

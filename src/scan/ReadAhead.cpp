@@ -1,0 +1,230 @@
+#include "ReadAhead.h"
+
+#include "BglReader.h"
+#include "Platform.h"
+
+#include <utility>
+
+namespace pilvane {
+
+size_t EntryBytes(const NavaidEntry& e, const std::optional<WpsRow>& row)
+{
+    // Short strings live inside their object; longer ones hold a buffer of their own.
+    auto heap = [](const std::string& s) { return s.capacity() > std::string().capacity() ? s.capacity() + 1 : 0; };
+    size_t bytes = sizeof(NavaidEntry) + sizeof(std::optional<WpsRow>) + heap(e.Ident) + heap(e.Name) +
+                   heap(e.SourceFile);
+    if (row)
+        bytes += heap(row->Name) + heap(row->Group) + heap(row->Type) + heap(row->Lat) + heap(row->Lon);
+    return bytes;
+}
+
+void ReadListFiles(const ScanRequest& request, const ReadAheadLimits& limits,
+                   const std::function<bool(FileBatch&&)>& take)
+{
+    const AirportExclusions exclusions(request.filters);
+    for (size_t i = 0; i < request.files.size(); ++i) {
+        FileBatch batch;
+        batch.index = i;
+        batch.entry = request.files[i];
+        batch.path = PathFromUtf8(batch.entry);
+        if (batch.path.is_relative())
+            batch.path = request.programFolder / batch.path;
+
+        bool takeFailed = false; // an exception out of take is no damage in the file
+        auto hand = [&](FileBatch&& b) {
+            try {
+                return take(std::move(b));
+            } catch (...) {
+                takeFailed = true;
+                throw;
+            }
+        };
+
+        auto queued = [&] {
+            if (limits.onFileQueued)
+                limits.onFileQueued(i);
+        };
+
+        if (!IsPlainFile(batch.path)) {
+            batch.status = FileReadStatus::Missing;
+            if (hand(std::move(batch)))
+                queued();
+            return;
+        }
+        RandomAccessFile file;
+        std::string error;
+        if (!file.open(batch.path, error)) {
+            batch.status = FileReadStatus::CannotOpen;
+            batch.reason = error;
+            batch.error = std::make_exception_ptr(BglError(error));
+            if (hand(std::move(batch)))
+                queued();
+            return;
+        }
+
+        // Filled in place; a full batch goes on and a new one with the same
+        // file takes its place.
+        struct StopReading {};
+        const std::string group = WpsGroupText(batch.entry);
+        try {
+            const BglFormat format = ReadBglFile(file, [&](NavaidEntry& navaid) {
+                std::optional<WpsRow> row = BuildWpsRow(navaid, group, exclusions);
+                batch.bytes += EntryBytes(navaid, row);
+                batch.entries.push_back(std::move(navaid));
+                batch.rows.push_back(std::move(row));
+                if (batch.bytes < limits.batchBytes)
+                    return;
+                FileBatch next;
+                next.index = batch.index;
+                next.entry = batch.entry;
+                next.path = batch.path;
+                next.first = false;
+                batch.last = false;
+                if (!hand(std::exchange(batch, std::move(next))))
+                    throw StopReading{};
+            });
+            batch.format = format;
+        } catch (const StopReading&) {
+            return;
+        } catch (...) {
+            if (takeFailed)
+                throw;
+            batch.status = FileReadStatus::Damaged;
+            batch.error = std::current_exception();
+            try {
+                std::rethrow_exception(batch.error);
+            } catch (const std::exception& e) {
+                batch.reason = e.what();
+            } catch (...) {
+                batch.reason = "unknown failure";
+            }
+        }
+        file.close();
+        const bool ok = batch.status == FileReadStatus::Read;
+        if (!hand(std::move(batch)))
+            return;
+        queued();
+        if (!ok)
+            return;
+    }
+}
+
+// ---- the queue ---------------------------------------------------------------
+
+bool BatchQueue::push(FileBatch&& batch)
+{
+    std::unique_lock lock(mutex_);
+    // One batch always fits, however big, so a large one cannot wait for ever.
+    changed_.wait(lock, [&] {
+        return stopped_ || batches_.empty() ||
+               (batches_.size() < limits_.files && bytes_ + batch.bytes <= limits_.bytes);
+    });
+    if (stopped_)
+        return false;
+    bytes_ += batch.bytes;
+    batches_.push_back(std::move(batch));
+    changed_.notify_all();
+    return true;
+}
+
+void BatchQueue::finish()
+{
+    const std::lock_guard lock(mutex_);
+    finished_ = true;
+    changed_.notify_all();
+}
+
+std::optional<FileBatch> BatchQueue::pop()
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !batches_.empty() || finished_; });
+    if (batches_.empty())
+        return std::nullopt;
+    FileBatch batch = std::move(batches_.front());
+    batches_.pop_front();
+    bytes_ -= batch.bytes;
+    changed_.notify_all();
+    return batch;
+}
+
+void BatchQueue::stop()
+{
+    const std::lock_guard lock(mutex_);
+    stopped_ = true;
+    batches_.clear();
+    bytes_ = 0;
+    changed_.notify_all();
+}
+
+// ---- the reading thread ------------------------------------------------------
+
+ReadAhead::ReadAhead(const ScanRequest& request, const ReadAheadLimits& limits)
+    : request_(request), limits_(limits), queue_(limits)
+{
+    if (request_.files.size() < 2)
+        return;
+    reader_ = std::thread([this] {
+        // Nothing escapes this thread: a failure reaches the writer as the
+        // outcome of the file being read.
+        size_t next = 0;     // the file whose batches come next
+        bool partial = false; // some of its batches are queued already
+        try {
+            ReadListFiles(request_, limits_, [&](FileBatch&& batch) {
+                next = batch.last ? batch.index + 1 : batch.index;
+                partial = !batch.last;
+                return queue_.push(std::move(batch));
+            });
+        } catch (...) {
+            // Without memory even for this, the writer finds the list cut short.
+            try {
+                handOnFailure(next, partial);
+            } catch (...) {
+            }
+        }
+        queue_.finish();
+    });
+}
+
+// Called while the failure is being handled: the file being read when it
+// came ends with it.
+void ReadAhead::handOnFailure(size_t next, bool partial)
+{
+    if (next >= request_.files.size())
+        return;
+    FileBatch failed;
+    failed.index = next;
+    failed.entry = request_.files[next];
+    failed.path = PathFromUtf8(failed.entry);
+    if (failed.path.is_relative())
+        failed.path = request_.programFolder / failed.path;
+    failed.first = !partial;
+    failed.status = FileReadStatus::Damaged;
+    failed.error = std::current_exception();
+    queue_.push(std::move(failed));
+}
+
+ReadAhead::~ReadAhead()
+{
+    stopAndJoin();
+}
+
+void ReadAhead::stopAndJoin() noexcept
+{
+    queue_.stop();
+    if (reader_.joinable())
+        reader_.join();
+}
+
+void ReadAhead::run(const std::function<bool(FileBatch&&)>& take)
+{
+    if (!reader_.joinable()) {
+        ReadListFiles(request_, limits_, take);
+        return;
+    }
+    while (std::optional<FileBatch> batch = queue_.pop())
+        if (!take(std::move(*batch)))
+            break;
+    stopAndJoin();
+}
+
+} // namespace pilvane
