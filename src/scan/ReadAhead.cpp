@@ -115,7 +115,7 @@ bool BatchQueue::push(FileBatch&& batch)
 {
     std::unique_lock lock(mutex_);
     // One batch always fits, however big, so a large one cannot wait for ever.
-    changed_.wait(lock, [&] {
+    freed_.wait(lock, [&] {
         return stopped_ || batches_.empty() ||
                (batches_.size() < limits_.files && bytes_ + batch.bytes <= limits_.bytes);
     });
@@ -123,7 +123,7 @@ bool BatchQueue::push(FileBatch&& batch)
         return false;
     bytes_ += batch.bytes;
     batches_.push_back(std::move(batch));
-    changed_.notify_all();
+    added_.notify_one();
     return true;
 }
 
@@ -131,19 +131,22 @@ void BatchQueue::finish()
 {
     const std::lock_guard lock(mutex_);
     finished_ = true;
-    changed_.notify_all();
+    added_.notify_all();
 }
 
 std::optional<FileBatch> BatchQueue::pop()
 {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return !batches_.empty() || finished_; });
+    added_.wait(lock, [&] { return !batches_.empty() || finished_; });
     if (batches_.empty())
         return std::nullopt;
     FileBatch batch = std::move(batches_.front());
     batches_.pop_front();
     bytes_ -= batch.bytes;
-    changed_.notify_all();
+    // A reader that is well ahead waits for the queue to drain by half rather
+    // than waking for every file the writer takes.
+    if (batches_.empty() || (batches_.size() <= limits_.files / 2 && bytes_ <= limits_.bytes / 2))
+        freed_.notify_one();
     return batch;
 }
 
@@ -153,7 +156,7 @@ void BatchQueue::stop()
     stopped_ = true;
     batches_.clear();
     bytes_ = 0;
-    changed_.notify_all();
+    freed_.notify_all();
 }
 
 // ---- the reading thread ------------------------------------------------------

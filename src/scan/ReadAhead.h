@@ -83,7 +83,8 @@ public:
 private:
     const ReadAheadLimits& limits_;
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable added_; // the writer waits on it
+    std::condition_variable freed_; // the reader waits on it
     std::deque<FileBatch> batches_;
     size_t bytes_ = 0;
     bool finished_ = false;
