@@ -9,13 +9,13 @@
 #include "HostSchema.h"
 #include "ListFile.h"
 #include "MainForm.h"
+#include "PlainInsert.h"
 #include "Platform.h"
 #include "ScriptedConversation.h"
 #include "SceneryGenerator.h"
 #include "TestSupport.h"
 #include "WpsRow.h"
 
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cctype>
@@ -145,67 +145,11 @@ private:
     fs::path dir_;
 };
 
-// The rows the scan stores, as the writer builds them, and nothing else.
-std::vector<WpsRow> DecodeRows(const std::vector<std::string>& entries)
-{
-    std::vector<WpsRow> rows;
-    const AirportExclusions noExclusions;
-    for (const std::string& entry : entries) {
-        RandomAccessFile file;
-        std::string error;
-        if (!file.open(PathFromUtf8(entry), error))
-            throw std::runtime_error(entry + ": " + error);
-        const std::string group = WpsGroupText(entry);
-        ReadBglFile(file, [&](NavaidEntry& e) {
-            if (std::optional<WpsRow> row = BuildWpsRow(e, group, noExclusions))
-                rows.push_back(std::move(*row));
-        });
-    }
-    return rows;
-}
-
-// Open, one prepared INSERT with bound values in one transaction, commit,
-// close; returns the milliseconds, or throws.
+// The plain loop of the same rows, open to close; returns the milliseconds.
 double InsertRows(const std::vector<WpsRow>& rows, const fs::path& path)
 {
     const auto t0 = Clock::now();
-    sqlite3* db = nullptr;
-    sqlite3_stmt* stmt = nullptr;
-    auto fail = [&](const char* what) {
-        const std::string text = std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
-        throw std::runtime_error(text);
-    };
-    if (sqlite3_open_v2(PathToUtf8(path).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        fail("open");
-    if (sqlite3_prepare_v2(db, kWpsInsertSql, -1, &stmt, nullptr) != SQLITE_OK)
-        fail("prepare");
-    if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
-        fail("begin");
-    for (const WpsRow& row : rows) {
-        sqlite3_bind_text(stmt, 1, row.Name.data(), static_cast<int>(row.Name.size()), SQLITE_STATIC);
-        sqlite3_bind_text(stmt, 2, row.Group.data(), static_cast<int>(row.Group.size()), SQLITE_STATIC);
-        sqlite3_bind_text(stmt, 3, row.Type.data(), static_cast<int>(row.Type.size()), SQLITE_STATIC);
-        sqlite3_bind_int64(stmt, 4, row.NS);
-        sqlite3_bind_int64(stmt, 5, row.WE);
-        sqlite3_bind_text(stmt, 6, row.Lat.data(), static_cast<int>(row.Lat.size()), SQLITE_STATIC);
-        sqlite3_bind_text(stmt, 7, row.Lon.data(), static_cast<int>(row.Lon.size()), SQLITE_STATIC);
-        if (row.Frequency == 0.0)
-            sqlite3_bind_int64(stmt, 8, 0);
-        else
-            sqlite3_bind_double(stmt, 8, row.Frequency);
-        const int rc = sqlite3_step(stmt);
-        sqlite3_reset(stmt);
-        if (rc != SQLITE_DONE && rc != SQLITE_CONSTRAINT)
-            fail("insert");
-    }
-    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-        fail("commit");
-    sqlite3_finalize(stmt);
-    stmt = nullptr;
-    if (sqlite3_close(db) != SQLITE_OK)
-        fail("close");
+    bench::InsertRowsPlainly(rows, path);
     return Ms(Clock::now() - t0);
 }
 
@@ -275,7 +219,7 @@ void BenchScan(const Settings& s)
     if (!list.ok)
         throw std::runtime_error("cannot read " + PathToUtf8(corpus->list) + ": " + list.error);
     std::fprintf(stderr, "Decoding the rows of %zu files ...\n", list.entries.size());
-    const std::vector<WpsRow> rows = DecodeRows(list.entries); // also warms the page cache
+    const std::vector<WpsRow> rows = bench::DecodeRows(list.entries); // also warms the page cache
 
     DatabaseFolder dbs;
     std::vector<double> commandMs, insertMs, commandCpu, insertCpu;

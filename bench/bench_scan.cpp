@@ -7,6 +7,7 @@
 #include "HostSchema.h"
 #include "ListFile.h"
 #include "NavaidWriter.h"
+#include "PlainInsert.h"
 #include "Platform.h"
 #include "ScanRun.h"
 #include "ScriptedConversation.h"
@@ -328,25 +329,6 @@ ChildScan ScanInChild(const fs::path& list, const fs::path& db)
 
 // ---- (b) the plain insert loop ---------------------------------------------
 
-// The rows exactly as the writer builds them.
-std::vector<WpsRow> DecodeRows(const std::vector<std::string>& entries)
-{
-    std::vector<WpsRow> rows;
-    const AirportExclusions noExclusions;
-    for (const std::string& entry : entries) {
-        RandomAccessFile file;
-        std::string error;
-        if (!file.open(PathFromUtf8(entry), error))
-            throw std::runtime_error(entry + ": " + error);
-        const std::string group = WpsGroupText(entry);
-        ReadBglFile(file, [&](NavaidEntry& e) {
-            if (std::optional<WpsRow> row = BuildWpsRow(e, group, noExclusions))
-                rows.push_back(std::move(*row));
-        });
-    }
-    return rows;
-}
-
 struct InsertRunResult {
     bool ok = false;
     std::string error;
@@ -358,53 +340,14 @@ struct InsertRunResult {
 InsertRunResult InsertRows(const std::vector<WpsRow>& rows, const fs::path& path)
 {
     InsertRunResult r;
-    const std::string name = PathToUtf8(path);
     const IoCount before = ReadIo();
     const auto t0 = Clock::now();
-
-    sqlite3* db = nullptr;
-    sqlite3_stmt* stmt = nullptr;
-    auto fail = [&](const char* what) {
-        r.error = std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
+    try {
+        r.counters = bench::InsertRowsPlainly(rows, path);
+    } catch (const std::exception& e) {
+        r.error = e.what();
         return r;
-    };
-    if (sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        return fail("open");
-    if (sqlite3_prepare_v2(db, kWpsInsertSql, -1, &stmt, nullptr) != SQLITE_OK)
-        return fail("prepare");
-    if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return fail("begin");
-    for (const WpsRow& row : rows) {
-        sqlite3_bind_text(stmt, 1, row.Name.data(), static_cast<int>(row.Name.size()), SQLITE_STATIC);
-        sqlite3_bind_text(stmt, 2, row.Group.data(), static_cast<int>(row.Group.size()), SQLITE_STATIC);
-        sqlite3_bind_text(stmt, 3, row.Type.data(), static_cast<int>(row.Type.size()), SQLITE_STATIC);
-        sqlite3_bind_int64(stmt, 4, row.NS);
-        sqlite3_bind_int64(stmt, 5, row.WE);
-        sqlite3_bind_text(stmt, 6, row.Lat.data(), static_cast<int>(row.Lat.size()), SQLITE_STATIC);
-        sqlite3_bind_text(stmt, 7, row.Lon.data(), static_cast<int>(row.Lon.size()), SQLITE_STATIC);
-        if (row.Frequency == 0.0)
-            sqlite3_bind_int64(stmt, 8, 0);
-        else
-            sqlite3_bind_double(stmt, 8, row.Frequency);
-        const int rc = sqlite3_step(stmt);
-        sqlite3_reset(stmt);
-        const bool added = rc == SQLITE_DONE;
-        if (!added && rc != SQLITE_CONSTRAINT)
-            return fail("insert");
-        int32_t& counter = row.Type == "N" ? (added ? r.counters.NDB : r.counters.NDBD)
-                           : row.Type == "V" ? (added ? r.counters.VOR : r.counters.VORD)
-                                             : (added ? r.counters.APT : r.counters.APTD);
-        ++counter;
     }
-    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return fail("commit");
-    sqlite3_finalize(stmt);
-    stmt = nullptr;
-    if (sqlite3_close(db) != SQLITE_OK)
-        return fail("close");
-
     r.ms = Ms(Clock::now() - t0);
     r.io = Since(before);
     r.ok = true;
@@ -581,7 +524,7 @@ int Run(const Settings& s)
 
     // (a) and (b) take turns, so a slow spell of the machine hits both.
     std::fprintf(stderr, "Decoding the rows for (b) ...\n");
-    const std::vector<WpsRow> rows = DecodeRows(list.entries);
+    const std::vector<WpsRow> rows = bench::DecodeRows(list.entries);
     std::fprintf(stderr, "(a) and (b), %d times each ...\n", s.repeat);
     std::vector<ScanRunResult> scans, odbcScans;
     std::vector<InsertRunResult> inserts;
