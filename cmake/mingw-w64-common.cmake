@@ -19,4 +19,5 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 if(NOT PILVANE_WINE)
   set(PILVANE_WINE wine)
 endif()
-set(CMAKE_CROSSCOMPILING_EMULATOR ${PILVANE_WINE})
+# Through a starter that tries again when Wine fails to start a program.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-start.sh ${PILVANE_WINE})

@@ -104,23 +104,18 @@ int RunScan(int argc, char** argv)
     std::vector<std::string> files;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
-        auto value = [&](const char* option) -> std::string {
-            if (i + 1 >= argc)
-                throw UsageError(std::string(option) + " needs a value");
-            return argv[++i];
-        };
         if (arg == "--db")
-            request.databasePath = DatabaseArgument(value("--db"));
+            request.databasePath = DatabaseArgument(OptionValue(argc, argv, i));
         else if (arg == "--exclude")
-            request.filters.filter1 = value("--exclude");
+            request.filters.filter1 = OptionValue(argc, argv, i);
         else if (arg == "--or")
-            request.filters.filter2 = value("--or");
+            request.filters.filter2 = OptionValue(argc, argv, i);
         else if (arg == "--list")
-            listFile = value("--list");
+            listFile = OptionValue(argc, argv, i);
         else if (arg == "--scenery-library")
             sceneryLibrary = optionalValue(argc, argv, i);
         else if (arg == "--report")
-            reportFile = value("--report");
+            reportFile = OptionValue(argc, argv, i);
         else if (arg.size() > 1 && arg.starts_with("--"))
             throw UsageError("unknown option " + arg);
         else
