@@ -6,6 +6,7 @@
 #include "Clock.h"
 #include "Conversation.h"
 #include "FolderReader.h"
+#include "Layout.h"
 #include "MainView.h"
 #include "NavaidWriter.h"
 #include "ScanRun.h"
@@ -19,7 +20,6 @@
 
 namespace pilvane::forms {
 
-inline constexpr const char* kMainCaption = "Pilvane 2.1";
 inline constexpr const char* kStartupMessage =
     "Pilvane.exe needs to be in your Corvath 98 root directory for correct operation.";
 inline constexpr const char* kNoFilesMessage = "No files selected.";

@@ -4,13 +4,13 @@
 #pragma once
 
 #include "Conversation.h"
+#include "Layout.h"
 #include "MainForm.h"
 #include "MainView.h"
 #include "ScanRun.h"
 
 namespace pilvane::forms {
 
-inline constexpr const char* kScanningStatus = "Scanning BGL files. This may take a moment...";
 inline constexpr int kTimer1Interval = 500;
 
 class ProgressForm {

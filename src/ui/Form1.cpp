@@ -18,20 +18,6 @@
 
 namespace pilvane::ui {
 
-namespace {
-
-const QColor kGrey(192, 192, 192);
-const QColor kNavy(0, 0, 128);
-
-QPushButton* makeButton(QWidget* parent, const char* caption, const QRect& geometry)
-{
-    auto* button = new WrapButton(caption, parent);
-    button->setGeometry(geometry);
-    return button;
-}
-
-} // namespace
-
 Form1::Form1(QtConversation& ui, std::filesystem::path programFolder, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
@@ -45,63 +31,22 @@ Form1::~Form1() = default;
 
 void Form1::buildWindow()
 {
-    setWindowTitle(QString::fromLatin1(forms::kMainCaption));
-    setFixedSize(Px(9030), Px(6450));
+    const auto& layout = forms::kMainWindow;
+    setWindowTitle(QString::fromLatin1(layout.title));
+    setFixedSize(Pixels(layout.client));
+    // In the layout's order, so that where two overlap the later lies on top.
+    for (const forms::MainControlLayout& c : layout.controls)
+        controls_[static_cast<size_t>(c.id)] = Place(makeControl(c.id, c.container ? control(*c.container) : this), c);
+    SetLayoutFonts(layout, controls_, font());
+    // The frames lie behind the buttons drawn on them.
+    for (const forms::MainControlLayout& c : layout.controls)
+        if (c.kind == forms::Kind::Frame)
+            control(c.id)->lower();
 
-    Label3 = MakeLabel(this, "", TwipsRect(150, 30, 8745, 270));
-    Label3->setWordWrap(false);
-    SetColors(Label3, kGrey, kNavy);
-
-    Drive1 = new DriveList(this);
-    Drive1->setGeometry(TwipsRect(165, 570, 2940, 315));
-    Dir1 = new FolderList(this);
-    Dir1->setGeometry(TwipsRect(165, 900, 2940, 2115));
-    Command8 = makeButton(this, "Cancel", TwipsRect(180, 3030, 675, 285));
-    Command8->setEnabled(false);
-    Command7 = makeButton(this, "Add Dir", TwipsRect(2355, 3045, 720, 375));
-    File1 = new FileList(this);
-    File1->setGeometry(TwipsRect(150, 3495, 2955, 2235));
-    File1->setPattern(QString::fromLatin1(forms::kBglPattern));
-    Label1 = MakeLabel(this, "Double click to add or drag mouse over group and press the Add button.",
-                       TwipsRect(180, 5745, 2025, 660));
-    Command3 = makeButton(this, "Add File", TwipsRect(2340, 5775, 735, 375));
-
-    Label2 = MakeLabel(this, "Double click to remove files from list.", TwipsRect(3255, 375, 4980, 225));
-    List1 = new QListWidget(this);
-    List1->setGeometry(TwipsRect(3240, 585, 5655, 3960));
-    List1->setSelectionMode(QAbstractItemView::SingleSelection);
-    List1->setSortingEnabled(false);
-    List1->setUniformItemSizes(true);
-    SetColors(List1, kGrey, kNavy);
-    Command6 = makeButton(this, "Clear", TwipsRect(3270, 4575, 510, 285));
-
-    Label5 = MakeLabel(this, "Exclude Filter:", TwipsRect(4380, 4650, 1035, 315));
-    Label5->setWordWrap(false);
-    Text3 = new QLineEdit(this);
-    Text3->setGeometry(TwipsRect(5445, 4605, 945, 315));
-    // Made before Text2, so Text2 covers it where they overlap.
-    Label6 = MakeLabel(this, "Or:", TwipsRect(6555, 4650, 1035, 315));
-    Text2 = new QLineEdit(this);
-    Text2->setGeometry(TwipsRect(6795, 4605, 930, 315));
-    Command2 = makeButton(this, "Scan", TwipsRect(8040, 4605, 855, 405));
-
-    Frame1 = MakeFrame(this, "Clear From Database", TwipsRect(3285, 5010, 2550, 1215));
-    Command10 = makeButton(this, "All Except Intersections", TwipsRect(3585, 5325, 1965, 315));
-    Command9 = makeButton(this, "Entire Database", TwipsRect(3585, 5760, 1965, 315));
-    Frame2 = MakeFrame(this, "Use FMC Data", TwipsRect(6000, 5010, 1935, 735));
-    Command11 = makeButton(Frame2, "Add to Database", TwipsRect(270, 270, 1440, 315));
-
-    Command5 = makeButton(this, "Load List   File", TwipsRect(6330, 5865, 855, 495));
-    Command4 = makeButton(this, "Save List  File", TwipsRect(7185, 5865, 855, 495));
-    Command1 = makeButton(this, "Exit", TwipsRect(8040, 5865, 870, 495));
-
-    Frame1->lower();
-
-    QWidget* order[] = {Command5, Drive1,   Dir1,     File1,    Command3, List1,     Command2, Command4, Command1,
-                        Command6, Command7, Command8, Command9, Command10, Text2,    Text3,    Command11};
-    for (size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
-    Command5->setFocus();
+    const std::vector<forms::MainControl> order = layout.tabOrder();
+    for (size_t i = 1; i < order.size(); ++i)
+        setTabOrder(control(order[i - 1]), control(order[i]));
+    control(order.front())->setFocus();
 
     connect(Command1, &QPushButton::clicked, this, [this] { logic_.Command1_Click(); });
     connect(Command2, &QPushButton::clicked, this, [this] { logic_.Command2_Click(); });
@@ -123,6 +68,55 @@ void Form1::buildWindow()
     connect(List1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { logic_.List1_DblClick(); });
 
     CentreOnScreen(this);
+}
+
+// The Qt widget of each control of the layout, kept in the control's member.
+QWidget* Form1::makeControl(forms::MainControl id, QWidget* parent)
+{
+    using C = forms::MainControl;
+    switch (id) {
+    case C::Label3: return Label3 = new QLabel(parent);
+    case C::Drive1: return Drive1 = new DriveList(parent);
+    case C::Dir1: return Dir1 = new FolderList(parent);
+    case C::Command8: return Command8 = new WrapButton(parent);
+    case C::Command7: return Command7 = new WrapButton(parent);
+    case C::File1:
+        File1 = new FileList(parent);
+        File1->setPattern(QString::fromLatin1(forms::kBglPattern));
+        return File1;
+    case C::Label1: return Label1 = new QLabel(parent);
+    case C::Command3: return Command3 = new WrapButton(parent);
+    case C::Label2: return Label2 = new QLabel(parent);
+    case C::List1:
+        List1 = new QListWidget(parent);
+        List1->setSelectionMode(QAbstractItemView::SingleSelection);
+        List1->setSortingEnabled(false);
+        List1->setUniformItemSizes(true);
+        return List1;
+    case C::Command6: return Command6 = new WrapButton(parent);
+    case C::Label5: return Label5 = new QLabel(parent);
+    case C::Text3: return Text3 = new QLineEdit(parent);
+    case C::Label6: return Label6 = new QLabel(parent);
+    case C::Text2: return Text2 = new QLineEdit(parent);
+    case C::Command2: return Command2 = new WrapButton(parent);
+    case C::Frame1: return Frame1 = MakeFrame(parent);
+    case C::Command10: return Command10 = new WrapButton(parent);
+    case C::Command9: return Command9 = new WrapButton(parent);
+    case C::Frame2: return Frame2 = MakeFrame(parent);
+    case C::Command11: return Command11 = new WrapButton(parent);
+    case C::Command5: return Command5 = new WrapButton(parent);
+    case C::Command4: return Command4 = new WrapButton(parent);
+    case C::Command1: return Command1 = new WrapButton(parent);
+    }
+    return nullptr;
+}
+
+// A control in a font of its own follows the window's font when it changes.
+void Form1::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange && controls_.front())
+        SetLayoutFonts(forms::kMainWindow, controls_, font());
+    QWidget::changeEvent(event);
 }
 
 // The browser opens on the process's working folder and its drive.

@@ -3,12 +3,14 @@
 // window forwards the events and draws the state.
 #pragma once
 
+#include "Layout.h"
 #include "MainForm.h"
 #include "MainView.h"
 #include "QtConversation.h"
 
 #include <QWidget>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -39,6 +41,8 @@ public:
     void setEndAction(std::function<void()> action) { endAction_ = std::move(action); }
     // The progress window while a scan runs.
     Form2* progressWindow() const { return progress_; }
+    // The widget of a control of the layout.
+    QWidget* control(forms::MainControl id) const { return controls_[static_cast<size_t>(id)]; }
 
     // MainView
     void setStatusText(const std::string& text) override;
@@ -75,9 +79,11 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void buildWindow();
+    QWidget* makeControl(forms::MainControl id, QWidget* parent);
     void openStartFolder();
     QPushButton* button(forms::Control control) const;
 
@@ -85,6 +91,7 @@ private:
     forms::MainForm logic_;
     std::function<void()> endAction_;
     Form2* progress_ = nullptr;
+    std::array<QWidget*, forms::kMainWindow.controls.size()> controls_{};
 };
 
 } // namespace pilvane::ui

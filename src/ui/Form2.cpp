@@ -11,57 +11,16 @@
 
 namespace pilvane::ui {
 
-namespace {
-
-const QColor kGrey(192, 192, 192);
-const QColor kNavy(0, 0, 128);
-
-QLineEdit* counterBox(QWidget* parent, int left, int top, int width)
-{
-    auto* box = new QLineEdit(parent);
-    box->setGeometry(TwipsRect(left, top, width, 285));
-    box->setReadOnly(true);
-    box->setFocusPolicy(Qt::NoFocus);
-    SetColors(box, kGrey, kNavy);
-    return box;
-}
-
-} // namespace
-
 Form2::Form2(forms::MainForm& main, QtConversation& ui, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), ui_(ui), logic_(*this, ui, main)
 {
-    setWindowTitle(QString::fromLatin1(kApplicationTitle));
+    const auto& layout = forms::kProgressWindow;
+    setWindowTitle(QString::fromLatin1(layout.title));
     setModal(true);
-    setFixedSize(Px(7290), Px(2730));
-
-    filenm = new QLineEdit(this);
-    filenm->setGeometry(TwipsRect(165, 255, 6960, 285));
-    filenm->setReadOnly(true);
-    filenm->setFocusPolicy(Qt::NoFocus);
-    SetColors(filenm, kGrey, kNavy);
-
-    Label7 = MakeLabel(this, "NDB", TwipsRect(2730, 1050, 600, 210));
-    Label8 = MakeLabel(this, "VOR", TwipsRect(3450, 1065, 450, 180));
-    Label9 = MakeLabel(this, "Airport", TwipsRect(4170, 1065, 480, 240));
-    Label5 = MakeLabel(this, "Added", TwipsRect(1770, 1350, 630, 195));
-    Label6 = MakeLabel(this, "Duplicate", TwipsRect(1755, 1725, 840, 195));
-
-    NDB = counterBox(this, 2565, 1305, 645);
-    VOR = counterBox(this, 3345, 1305, 630);
-    APT = counterBox(this, 4095, 1305, 645);
-    NDBD = counterBox(this, 2565, 1680, 645);
-    VORD = counterBox(this, 3345, 1680, 630);
-    APTD = counterBox(this, 4095, 1680, 645);
-
-    Label4 = MakeLabel(this, forms::kScanningStatus, TwipsRect(225, 2205, 4995, 300));
-    Label4->setWordWrap(false);
-    SetColors(Label4, QColor(), kNavy);
-    useStatusFont();
-
-    Command1 = new WrapButton("Exit", this);
-    Command1->setGeometry(TwipsRect(6180, 2040, 825, 480));
-    Command1->setEnabled(false);
+    setFixedSize(Pixels(layout.client));
+    for (const forms::ProgressControlLayout& c : layout.controls)
+        controls_[static_cast<size_t>(c.id)] = Place(makeControl(c.id), c);
+    SetLayoutFonts(layout, controls_, font());
     Command1->setAutoDefault(false);
     connect(Command1, &QPushButton::clicked, this, [this] { logic_.Command1_Click(); });
 
@@ -79,20 +38,35 @@ Form2::~Form2()
     ui_.setProgressDisplay(nullptr);
 }
 
-// The status line's font is the dialog font's family, bold, at 9.75 points
-// where the dialog font has 8, and follows the window's font.
-void Form2::useStatusFont()
+// The Qt widget of each control of the layout, kept in the control's member.
+QWidget* Form2::makeControl(forms::ProgressControl id)
 {
-    QFont statusFont = font();
-    statusFont.setPointSizeF(font().pointSizeF() * 9.75 / 8.0);
-    statusFont.setBold(true);
-    Label4->setFont(statusFont);
+    using C = forms::ProgressControl;
+    switch (id) {
+    case C::filenm: return filenm = new QLineEdit(this);
+    case C::Label7: return Label7 = new QLabel(this);
+    case C::Label8: return Label8 = new QLabel(this);
+    case C::Label9: return Label9 = new QLabel(this);
+    case C::Label5: return Label5 = new QLabel(this);
+    case C::Label6: return Label6 = new QLabel(this);
+    case C::NDB: return NDB = new QLineEdit(this);
+    case C::VOR: return VOR = new QLineEdit(this);
+    case C::APT: return APT = new QLineEdit(this);
+    case C::NDBD: return NDBD = new QLineEdit(this);
+    case C::VORD: return VORD = new QLineEdit(this);
+    case C::APTD: return APTD = new QLineEdit(this);
+    case C::Label4: return Label4 = new QLabel(this);
+    case C::Command1: return Command1 = new WrapButton(this);
+    }
+    return nullptr;
 }
 
+// The status line's font is the dialog font's family, bold and larger, and
+// follows the window's font.
 void Form2::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::FontChange && Label4)
-        useStatusFont();
+    if (event->type() == QEvent::FontChange && controls_.front())
+        SetLayoutFonts(forms::kProgressWindow, controls_, font());
     QDialog::changeEvent(event);
 }
 

@@ -3,6 +3,7 @@
 // the conversation, which draws it here while the window is open.
 #pragma once
 
+#include "Layout.h"
 #include "MainForm.h"
 #include "MainView.h"
 #include "PendingProgress.h"
@@ -11,6 +12,7 @@
 
 #include <QDialog>
 
+#include <array>
 #include <string>
 
 class QLabel;
@@ -38,6 +40,9 @@ public:
     void flush() override;
     void runEnded() override;
 
+    // The widget of a control of the layout.
+    QWidget* control(forms::ProgressControl id) const { return controls_[static_cast<size_t>(id)]; }
+
     QLineEdit* filenm = nullptr;
     QLabel *Label4 = nullptr, *Label5 = nullptr, *Label6 = nullptr, *Label7 = nullptr, *Label8 = nullptr,
            *Label9 = nullptr;
@@ -55,12 +60,13 @@ protected:
 
 private:
     QLineEdit* box(CounterBox b) const;
-    void useStatusFont();
+    QWidget* makeControl(forms::ProgressControl id);
 
     QtConversation& ui_;
     forms::ProgressForm logic_;
     forms::PendingProgress pending_;
     bool closing_ = false;
+    std::array<QWidget*, forms::kProgressWindow.controls.size()> controls_{};
 };
 
 } // namespace pilvane::ui

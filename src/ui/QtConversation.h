@@ -4,10 +4,11 @@
 #pragma once
 
 #include "Conversation.h"
+#include "Layout.h"
 
 namespace pilvane::ui {
 
-inline constexpr const char* kApplicationTitle = "Pilvane";
+using forms::kApplicationTitle;
 
 // Where a scan's progress is drawn: the progress window while it is open.
 class ProgressDisplay {

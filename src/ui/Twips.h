@@ -1,8 +1,11 @@
-// The windows are laid out in twips; the screen is 96 dots per inch, where
-// 15 twips make one pixel.
+// The layout table (Layout.h) is in twips; the screen is 96 dots per inch,
+// where 15 twips make one pixel.
 #pragma once
 
+#include "Layout.h"
+
 #include <QRect>
+#include <QSize>
 
 namespace pilvane::ui {
 
@@ -11,9 +14,14 @@ constexpr int Px(int twips)
     return twips / 15;
 }
 
-constexpr QRect TwipsRect(int left, int top, int width, int height)
+constexpr QRect Pixels(const forms::TwipsRect& r)
 {
-    return QRect(Px(left), Px(top), Px(width), Px(height));
+    return QRect(Px(r.left), Px(r.top), Px(r.width), Px(r.height));
+}
+
+constexpr QSize Pixels(const forms::TwipsSize& s)
+{
+    return QSize(Px(s.width), Px(s.height));
 }
 
 } // namespace pilvane::ui

@@ -1,20 +1,22 @@
 #include "Widgets.h"
 
 #include "Clock.h"
+#include "Twips.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
-#include <qdrawutil.h>
 #include <QProxyStyle>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
 #include <QStylePainter>
+#include <qdrawutil.h>
 
 #include <algorithm>
 #include <utility>
@@ -36,13 +38,41 @@ void SetColors(QWidget* widget, const QColor& background, const QColor& text)
     widget->setPalette(pal);
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* text, const QRect& geometry)
+void PlaceControl(QWidget* widget, const char* name, const char* caption, const forms::TwipsRect& at,
+                  const forms::Colours& colours, bool enabled, bool oneLine, bool readOnly)
 {
-    auto* label = new QLabel(QString::fromLatin1(text), parent);
-    label->setGeometry(geometry);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setWordWrap(true);
-    return label;
+    widget->setObjectName(QString::fromLatin1(name));
+    const QString text = QString::fromLatin1(caption);
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        label->setText(text);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setWordWrap(!oneLine);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        button->setText(text);
+    } else if (auto* frame = qobject_cast<QGroupBox*>(widget)) {
+        frame->setTitle(text);
+    } else if (auto* box = qobject_cast<QLineEdit*>(widget)) {
+        if (!text.isEmpty())
+            box->setText(text);
+        if (readOnly) {
+            box->setReadOnly(true);
+            box->setFocusPolicy(Qt::NoFocus);
+        }
+    }
+    widget->setGeometry(Pixels(at));
+    const auto qt = [](const std::optional<forms::Rgb>& c) { return c ? QColor(c->red, c->green, c->blue) : QColor(); };
+    if (colours.background || colours.text)
+        SetColors(widget, qt(colours.background), qt(colours.text));
+    if (!enabled)
+        widget->setEnabled(false);
+}
+
+void SetLayoutFont(QWidget* control, const QFont& windowFont, const forms::FontSize& size)
+{
+    QFont font = windowFont;
+    font.setPointSizeF(windowFont.pointSizeF() * size.points / forms::kDialogFont.points);
+    font.setBold(size.bold);
+    control->setFont(font);
 }
 
 namespace {
@@ -111,9 +141,9 @@ QStringList CaptionsThatDoNotFit(const QWidget* window)
 QFont ChooseDialogFont(const std::vector<QWidget*>& windows, const QStringList& installed)
 {
     // The layout's own font, then fonts of the same widths.
-    const QStringList layoutFamilies = {QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                                        QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
-                                        QStringLiteral("Arial")};
+    const QStringList layoutFamilies = {QString::fromLatin1(forms::kDialogFontFace),
+                                        QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"),
+                                        QStringLiteral("Arimo"), QStringLiteral("Arial")};
     // Other sans serif families common on Linux desktops.
     QStringList others = {QStringLiteral("Nimbus Sans"), QStringLiteral("Nimbus Sans L"), QStringLiteral("FreeSans"),
                           QStringLiteral("Helvetica"), QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")};
@@ -147,7 +177,7 @@ QFont ChooseDialogFont(const std::vector<QWidget*>& windows, const QStringList& 
     // are a pixel wider than the layout's on short labels), then smaller.
     std::vector<std::pair<QString, double>> tries;
     for (const QString& family : candidates)
-        for (double size : {8.0, 7.5})
+        for (double size : {forms::kDialogFont.points, forms::kDialogFont.points - 0.5})
             tries.emplace_back(family, size);
     for (double size = 7.0; size >= 6.0; size -= 0.5)
         for (const QString& family : candidates)
@@ -165,7 +195,7 @@ QFont ChooseDialogFont(const std::vector<QWidget*>& windows, const QStringList& 
     }
     if (!found) { // nothing fits: the layout's size at least
         chosen = QFont(candidates.front());
-        chosen.setPointSizeF(8.0);
+        chosen.setPointSizeF(forms::kDialogFont.points);
     }
     for (size_t i = 0; i < windows.size(); ++i)
         windows[i]->setFont(saved[i]);
@@ -238,10 +268,9 @@ private:
 
 } // namespace
 
-QGroupBox* MakeFrame(QWidget* parent, const char* caption, const QRect& geometry)
+QGroupBox* MakeFrame(QWidget* parent)
 {
-    auto* frame = new QGroupBox(QString::fromLatin1(caption), parent);
-    frame->setGeometry(geometry);
+    auto* frame = new QGroupBox(parent);
     // A style of its own, owned by the frame; the controls inside keep the
     // application's.
     auto* style = new FrameCaptionStyle(QStyleFactory::create(QApplication::style()->name()));
@@ -284,9 +313,7 @@ void CentreOnScreen(QWidget* window)
     window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
 }
 
-WrapButton::WrapButton(const char* text, QWidget* parent) : QPushButton(QString::fromLatin1(text), parent)
-{
-}
+WrapButton::WrapButton(QWidget* parent) : QPushButton(parent) {}
 
 void WrapButton::paintEvent(QPaintEvent*)
 {

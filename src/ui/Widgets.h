@@ -1,15 +1,18 @@
 // Small helpers shared by the two windows.
 #pragma once
 
+#include "Layout.h"
+
 #include <QColor>
 #include <QFont>
 #include <QStringList>
 
-#include <chrono>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRect>
+#include <array>
+#include <chrono>
 
 #include <vector>
 
@@ -18,7 +21,31 @@ namespace pilvane::ui {
 // Background (when valid) and text colour of a control.
 void SetColors(QWidget* widget, const QColor& background, const QColor& text);
 
-QLabel* MakeLabel(QWidget* parent, const char* text, const QRect& geometry);
+// What the layout sets of a control: its name, place, caption, colours and
+// state; whether a label wraps; that a text box which only shows takes no
+// focus.
+void PlaceControl(QWidget* widget, const char* name, const char* caption, const forms::TwipsRect& at,
+                  const forms::Colours& colours, bool enabled, bool oneLine, bool readOnly);
+
+template <class Id> QWidget* Place(QWidget* widget, const forms::ControlLayout<Id>& c)
+{
+    PlaceControl(widget, c.name, c.caption, c.at, c.colours, c.enabled, c.oneLine, c.readOnly);
+    return widget;
+}
+
+// A control in a font of its own has the window's family at the layout's
+// size relative to the dialog font's, so that it follows the font the
+// windows get; the others keep following the window's.
+void SetLayoutFont(QWidget* control, const QFont& windowFont, const forms::FontSize& size);
+
+template <class Id, std::size_t N>
+void SetLayoutFonts(const forms::WindowLayout<Id, N>& layout, const std::array<QWidget*, N>& controls,
+                    const QFont& windowFont)
+{
+    for (const forms::ControlLayout<Id>& c : layout.controls)
+        if (c.font != forms::kDialogFont)
+            SetLayoutFont(controls[static_cast<std::size_t>(c.id)], windowFont, c.font);
+}
 
 // The names (object name, else caption) of the buttons, labels and frames of
 // window whose caption does not fit the control in the control's own font:
@@ -32,9 +59,9 @@ QStringList CaptionsThatDoNotFit(const QWidget* window);
 // Each window is set to the candidates in turn while they are measured.
 QFont ChooseDialogFont(const std::vector<QWidget*>& windows, const QStringList& installed);
 
-// A frame whose caption sits on its top line, interrupting it, as the layout
-// is drawn; a plain group box draws it as a heading above the line.
-QGroupBox* MakeFrame(QWidget* parent, const char* caption, const QRect& geometry);
+// A frame whose caption sits on its top line, interrupting it, as the
+// windows were drawn; a plain group box draws it as a heading above the line.
+QGroupBox* MakeFrame(QWidget* parent);
 // Where the frame's style puts the caption and the frame line.
 QRect FrameCaptionRect(const QGroupBox* frame);
 QRect FrameBorderRect(const QGroupBox* frame);
@@ -57,7 +84,7 @@ void CentreOnScreen(QWidget* window);
 class WrapButton : public QPushButton {
     Q_OBJECT
 public:
-    WrapButton(const char* text, QWidget* parent);
+    explicit WrapButton(QWidget* parent);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <cmath>
+
 namespace pilvane::win32 {
 
 int ScreenDpi()
@@ -60,13 +62,14 @@ int CALLBACK NoteFontFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM fo
 }
 
 // The layout's face when the system has it, else the dialog font's.
-LOGFONTW LayoutFont(int tenthsOfPoint, LONG weight)
+LOGFONTW LogFontFor(const forms::FontSize& size)
 {
     LOGFONTW font{};
-    font.lfHeight = -MulDiv(tenthsOfPoint, ScreenDpi(), 720);
-    font.lfWeight = weight;
+    // In tenths of a point: 9.75 points make 9.8.
+    font.lfHeight = -MulDiv(static_cast<int>(std::lround(size.points * 10)), ScreenDpi(), 720);
+    font.lfWeight = size.bold ? FW_BOLD : FW_NORMAL;
     font.lfCharSet = DEFAULT_CHARSET;
-    wcscpy_s(font.lfFaceName, L"MS Sans Serif");
+    wcscpy_s(font.lfFaceName, Wide(forms::kDialogFontFace).c_str());
     HDC dc = GetDC(nullptr);
     bool installed = false;
     EnumFontFamiliesExW(dc, &font, NoteFontFound, reinterpret_cast<LPARAM>(&installed), 0);
@@ -107,22 +110,20 @@ LRESULT CALLBACK DefaultBorderFollowsFocus(HWND button, UINT msg, WPARAM wParam,
 
 } // namespace
 
-HFONT DialogFont()
+HFONT LayoutFont(const forms::FontSize& size)
 {
-    static const HFONT font = [] {
-        const LOGFONTW f = LayoutFont(80, FW_NORMAL);
-        return CreateFontIndirectW(&f);
-    }();
-    return font;
+    static std::vector<std::pair<forms::FontSize, HFONT>> made;
+    for (const auto& [madeSize, font] : made)
+        if (madeSize == size)
+            return font;
+    const LOGFONTW f = LogFontFor(size);
+    made.emplace_back(size, CreateFontIndirectW(&f));
+    return made.back().second;
 }
 
-HFONT StatusFont()
+HFONT DialogFont()
 {
-    static const HFONT font = [] {
-        const LOGFONTW f = LayoutFont(98, FW_BOLD);
-        return CreateFontIndirectW(&f);
-    }();
-    return font;
+    return LayoutFont(forms::kDialogFont);
 }
 
 HWND MakeControl(HWND parent, const wchar_t* className, const std::string& text, DWORD style, TwipsRect at,
@@ -137,6 +138,93 @@ HWND MakeControl(HWND parent, const wchar_t* className, const std::string& text,
     if (wcscmp(className, L"BUTTON") == 0 && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON))
         SetWindowSubclass(control, &DefaultBorderFollowsFocus, 1, 0);
     return control;
+}
+
+HWND MakeLayoutControl(HWND parent, forms::Kind kind, const char* caption, TwipsRect at, const forms::FontSize& font,
+                       bool enabled, bool oneLine, bool readOnly, int id, DWORD extraStyle)
+{
+    constexpr DWORD kList = LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP;
+    const wchar_t* className = L"STATIC";
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    switch (kind) {
+    case forms::Kind::Label: style = SS_NOPREFIX | (oneLine ? SS_LEFTNOWORDWRAP : SS_LEFT); break;
+    case forms::Kind::Button:
+        className = L"BUTTON";
+        style = BS_PUSHBUTTON | BS_MULTILINE | WS_TABSTOP;
+        break;
+    case forms::Kind::Frame:
+        className = L"BUTTON";
+        style = BS_GROUPBOX;
+        break;
+    case forms::Kind::TextBox:
+        className = L"EDIT";
+        style = readOnly ? ES_READONLY : ES_AUTOHSCROLL | WS_TABSTOP;
+        exStyle = WS_EX_CLIENTEDGE;
+        break;
+    case forms::Kind::ListBox:
+    case forms::Kind::FolderList:
+    case forms::Kind::FileList:
+        className = L"LISTBOX";
+        style = kList;
+        exStyle = WS_EX_CLIENTEDGE;
+        break;
+    case forms::Kind::DriveList:
+        className = L"COMBOBOX";
+        style = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
+        break;
+    }
+    HWND control = MakeControl(parent, className, caption, style | extraStyle, at, id, exStyle);
+    if (font != forms::kDialogFont)
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(LayoutFont(font)), FALSE);
+    if (!enabled)
+        EnableWindow(control, FALSE);
+    return control;
+}
+
+COLORREF ColorRef(const forms::Rgb& rgb)
+{
+    return RGB(rgb.red, rgb.green, rgb.blue);
+}
+
+ControlColours::~ControlColours()
+{
+    for (const auto& [colour, brush] : brushes_)
+        DeleteObject(brush);
+}
+
+void ControlColours::set(HWND control, const forms::Colours& colours)
+{
+    if (!colours.background && !colours.text)
+        return;
+    controls_.emplace_back(control, colours);
+    if (!colours.background)
+        return;
+    const COLORREF background = ColorRef(*colours.background);
+    for (const auto& [colour, brush] : brushes_)
+        if (colour == background)
+            return;
+    brushes_.emplace_back(background, CreateSolidBrush(background));
+}
+
+HBRUSH ControlColours::paint(HWND control, HDC dc) const
+{
+    for (const auto& [which, colours] : controls_) {
+        if (which != control)
+            continue;
+        if (colours.text)
+            SetTextColor(dc, ColorRef(*colours.text));
+        if (!colours.background) {
+            SetBkMode(dc, TRANSPARENT);
+            return GetSysColorBrush(COLOR_BTNFACE);
+        }
+        const COLORREF background = ColorRef(*colours.background);
+        SetBkColor(dc, background);
+        for (const auto& [colour, brush] : brushes_)
+            if (colour == background)
+                return brush;
+    }
+    return nullptr;
 }
 
 std::string WindowText(HWND window)

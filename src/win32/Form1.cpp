@@ -11,8 +11,6 @@ namespace pilvane::win32 {
 namespace {
 
 constexpr const wchar_t* kClassName = L"PilvaneForm1";
-constexpr COLORREF kGrey = RGB(192, 192, 192);
-constexpr COLORREF kNavy = RGB(0, 0, 128);
 // Not WS_CLIPCHILDREN: a group box leaves its inside for the window to paint.
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 
@@ -22,8 +20,40 @@ enum Id {
     IdCommand9, IdCommand10, IdCommand11, IdDrive1, IdDir1, IdFile1, IdList1, IdText2, IdText3, IdStatic,
 };
 
-constexpr DWORD kButton = BS_PUSHBUTTON | BS_MULTILINE | WS_TABSTOP;
-constexpr DWORD kList = LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP;
+// The drive list's height when open, in twips.
+constexpr int kDroppedDriveList = 3000;
+
+Win32Control<Form1> Win32Of(forms::MainControl control)
+{
+    using C = forms::MainControl;
+    switch (control) {
+    case C::Label3: return {IdStatic, &Form1::Label3};
+    case C::Drive1: return {IdDrive1, &Form1::Drive1};
+    case C::Dir1: return {IdDir1, &Form1::Dir1};
+    case C::Command8: return {IdCommand8, &Form1::Command8};
+    case C::Command7: return {IdCommand7, &Form1::Command7};
+    case C::File1: return {IdFile1, &Form1::File1, LBS_EXTENDEDSEL};
+    case C::Label1: return {IdStatic, &Form1::Label1};
+    case C::Command3: return {IdCommand3, &Form1::Command3};
+    case C::Label2: return {IdStatic, &Form1::Label2};
+    case C::List1: return {IdList1, &Form1::List1, WS_HSCROLL};
+    case C::Command6: return {IdCommand6, &Form1::Command6};
+    case C::Label5: return {IdStatic, &Form1::Label5};
+    case C::Text3: return {IdText3, &Form1::Text3};
+    case C::Label6: return {IdStatic, &Form1::Label6};
+    case C::Text2: return {IdText2, &Form1::Text2};
+    case C::Command2: return {IdCommand2, &Form1::Command2};
+    case C::Frame1: return {IdStatic, &Form1::Frame1};
+    case C::Command10: return {IdCommand10, &Form1::Command10};
+    case C::Command9: return {IdCommand9, &Form1::Command9};
+    case C::Frame2: return {IdStatic, &Form1::Frame2};
+    case C::Command11: return {IdCommand11, &Form1::Command11};
+    case C::Command5: return {IdCommand5, &Form1::Command5};
+    case C::Command4: return {IdCommand4, &Form1::Command4};
+    case C::Command1: return {IdCommand1, &Form1::Command1};
+    }
+    return {IdStatic, nullptr};
+}
 
 void registerClass()
 {
@@ -60,8 +90,8 @@ Form1::Form1(Win32Conversation& ui, std::filesystem::path programFolder)
     : ui_(ui), logic_(*this, ui, std::move(programFolder))
 {
     registerClass();
-    grey_ = CreateSolidBrush(kGrey);
-    const SIZE size = WindowSizeFor(Px(9030), Px(6450), kStyle, 0);
+    const SIZE size =
+        WindowSizeFor(Px(forms::kMainWindow.client.width), Px(forms::kMainWindow.client.height), kStyle, 0);
     hwnd_ = CreateWindowExW(0, kClassName, Wide(forms::kMainCaption).c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                             size.cx, size.cy, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -77,65 +107,40 @@ Form1::~Form1()
         SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
         DestroyWindow(hwnd_);
     }
-    DeleteObject(grey_);
 }
 
 void Form1::buildWindow()
 {
-    // Made in tab order; the labels and frames take no focus, and the frames
-    // come last so that they lie behind the buttons drawn on them.
-    Command5 = MakeControl(hwnd_, L"BUTTON", "Load List   File", kButton, {6330, 5865, 855, 495}, IdCommand5);
-    Drive1 = MakeControl(hwnd_, L"COMBOBOX", "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, {165, 570, 2940, 3000},
-                         IdDrive1);
+    // Command11 stands in Frame2 as a sibling of the frame, so that its
+    // clicks come here.
+    const auto& layout = forms::kMainWindow;
+    for (const forms::MainControl c : CreationOrder(layout)) {
+        forms::TwipsRect at = layout.inWindow(c);
+        if (c == forms::MainControl::Drive1)
+            at.height = kDroppedDriveList; // how far the list opens
+        const Win32Control<Form1> w = Win32Of(c);
+        HWND control = MakeLayoutControl(hwnd_, layout[c], at, w.id, w.style);
+        this->*w.member = control;
+        controls_[static_cast<size_t>(c)] = control;
+        colours_.set(control, layout[c].colours);
+    }
     // The closed drop-down is as high as the layout has it.
+    const forms::TwipsRect drive = layout[forms::MainControl::Drive1].at;
     for (int attempt = 0; attempt < 3; ++attempt) {
         RECT r{};
         GetWindowRect(Drive1, &r);
-        const LONG off = Px(315) - (r.bottom - r.top);
+        const LONG off = Px(drive.height) - (r.bottom - r.top);
         if (off == 0)
             break;
         const LRESULT item = SendMessageW(Drive1, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
         SendMessageW(Drive1, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), item + off);
-        SetWindowPos(Drive1, nullptr, Px(165), Px(570), Px(2940), Px(3000), SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(Drive1, nullptr, Px(drive.left), Px(drive.top), Px(drive.width), Px(kDroppedDriveList),
+                     SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    Dir1 = MakeControl(hwnd_, L"LISTBOX", "", kList, {165, 900, 2940, 2115}, IdDir1, WS_EX_CLIENTEDGE);
-    File1 = MakeControl(hwnd_, L"LISTBOX", "", kList | LBS_EXTENDEDSEL, {150, 3495, 2955, 2235}, IdFile1,
-                        WS_EX_CLIENTEDGE);
-    Command3 = MakeControl(hwnd_, L"BUTTON", "Add File", kButton, {2340, 5775, 735, 375}, IdCommand3);
-    List1 = MakeControl(hwnd_, L"LISTBOX", "", kList | WS_HSCROLL, {3240, 585, 5655, 3960}, IdList1, WS_EX_CLIENTEDGE);
-    Command2 = MakeControl(hwnd_, L"BUTTON", "Scan", kButton, {8040, 4605, 855, 405}, IdCommand2);
-    Command4 = MakeControl(hwnd_, L"BUTTON", "Save List  File", kButton, {7185, 5865, 855, 495}, IdCommand4);
-    Label1 = MakeControl(hwnd_, L"STATIC", "Double click to add or drag mouse over group and press the Add button.",
-                         SS_LEFT | SS_NOPREFIX, {180, 5745, 2025, 660}, IdStatic);
-    Command1 = MakeControl(hwnd_, L"BUTTON", "Exit", kButton, {8040, 5865, 870, 495}, IdCommand1);
-    Label2 = MakeControl(hwnd_, L"STATIC", "Double click to remove files from list.", SS_LEFT | SS_NOPREFIX,
-                         {3255, 375, 4980, 225}, IdStatic);
-    Label3 = MakeControl(hwnd_, L"STATIC", "", SS_LEFTNOWORDWRAP | SS_NOPREFIX, {150, 30, 8745, 270}, IdStatic);
-    Command6 = MakeControl(hwnd_, L"BUTTON", "Clear", kButton, {3270, 4575, 510, 285}, IdCommand6);
-    Command7 = MakeControl(hwnd_, L"BUTTON", "Add Dir", kButton, {2355, 3045, 720, 375}, IdCommand7);
-    Command8 = MakeControl(hwnd_, L"BUTTON", "Cancel", kButton, {180, 3030, 675, 285}, IdCommand8);
-    EnableWindow(Command8, FALSE);
-    Command9 = MakeControl(hwnd_, L"BUTTON", "Entire Database", kButton, {3585, 5760, 1965, 315}, IdCommand9);
-    Command10 =
-        MakeControl(hwnd_, L"BUTTON", "All Except Intersections", kButton, {3585, 5325, 1965, 315}, IdCommand10);
-    // Made before Label6, so Text2 covers it where they overlap.
-    Text2 = MakeControl(hwnd_, L"EDIT", "", ES_AUTOHSCROLL | WS_TABSTOP, {6795, 4605, 930, 315}, IdText2,
-                        WS_EX_CLIENTEDGE);
-    Text3 = MakeControl(hwnd_, L"EDIT", "", ES_AUTOHSCROLL | WS_TABSTOP, {5445, 4605, 945, 315}, IdText3,
-                        WS_EX_CLIENTEDGE);
-    Label5 = MakeControl(hwnd_, L"STATIC", "Exclude Filter:", SS_LEFTNOWORDWRAP | SS_NOPREFIX, {4380, 4650, 1035, 315},
-                         IdStatic);
-    Label6 = MakeControl(hwnd_, L"STATIC", "Or:", SS_LEFT | SS_NOPREFIX, {6555, 4650, 1035, 315}, IdStatic);
-    // Inside Frame2 at 270, 270; a sibling of the frame, so its clicks come here.
-    Command11 = MakeControl(hwnd_, L"BUTTON", "Add to Database", kButton, {6000 + 270, 5010 + 270, 1440, 315},
-                            IdCommand11);
-    Frame1 = MakeControl(hwnd_, L"BUTTON", "Clear From Database", BS_GROUPBOX, {3285, 5010, 2550, 1215}, IdStatic);
-    Frame2 = MakeControl(hwnd_, L"BUTTON", "Use FMC Data", BS_GROUPBOX, {6000, 5010, 1935, 735}, IdStatic);
-
     drives_.attach(Drive1);
     folders_.attach(Dir1);
     SetWindowSubclass(Dir1, &Form1::FolderKeys, 1, reinterpret_cast<DWORD_PTR>(this));
-    lastFocus_ = Command5;
+    lastFocus_ = control(layout.tabOrder().front());
 }
 
 // The browser opens on the process's working folder and its drive.
@@ -185,12 +190,8 @@ LRESULT Form1::handle(UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORLISTBOX:
-        if (reinterpret_cast<HWND>(lParam) == Label3 || reinterpret_cast<HWND>(lParam) == List1) {
-            auto dc = reinterpret_cast<HDC>(wParam);
-            SetTextColor(dc, kNavy);
-            SetBkColor(dc, kGrey);
-            return reinterpret_cast<LRESULT>(grey_);
-        }
+        if (HBRUSH brush = colours_.paint(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam)))
+            return reinterpret_cast<LRESULT>(brush);
         break;
     case WM_SETCURSOR:
         if (KeepBusyPointer())

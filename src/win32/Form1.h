@@ -4,12 +4,15 @@
 #pragma once
 
 #include "Browser.h"
+#include "Controls.h"
+#include "Layout.h"
 #include "MainForm.h"
 #include "MainView.h"
 #include "Win32Conversation.h"
 
 #include <windows.h>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -35,6 +38,8 @@ public:
     void setEndAction(std::function<void()> action) { endAction_ = std::move(action); }
     // The progress window while a scan runs.
     Form2* progressWindow() const { return progress_; }
+    // The window of a control of the layout.
+    HWND control(forms::MainControl id) const { return controls_[static_cast<size_t>(id)]; }
 
     // MainView
     void setStatusText(const std::string& text) override;
@@ -82,7 +87,8 @@ private:
     std::function<void()> endAction_;
     Form2* progress_ = nullptr;
     HWND lastFocus_ = nullptr;
-    HBRUSH grey_ = nullptr;
+    std::array<HWND, forms::kMainWindow.controls.size()> controls_{};
+    ControlColours colours_;
 };
 
 } // namespace pilvane::win32

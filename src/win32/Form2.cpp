@@ -7,8 +7,6 @@ namespace pilvane::win32 {
 namespace {
 
 constexpr const wchar_t* kClassName = L"PilvaneForm2";
-constexpr COLORREF kGrey = RGB(192, 192, 192);
-constexpr COLORREF kNavy = RGB(0, 0, 128);
 // A caption and a fixed border, but no system menu: no close box.
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN;
 constexpr UINT_PTR kTimer1 = 1;
@@ -29,23 +27,26 @@ void registerClass()
     (void)done;
 }
 
-HWND readOnlyBox(HWND parent, TwipsRect at, DWORD style = 0)
+Win32Control<Form2> Win32Of(forms::ProgressControl control)
 {
-    return MakeControl(parent, L"EDIT", "", ES_READONLY | style, at, IdStatic, WS_EX_CLIENTEDGE);
-}
-
-// Six digits fit the layout's counter box only without the edit control's
-// usual margins.
-HWND counterBox(HWND parent, TwipsRect at)
-{
-    HWND box = readOnlyBox(parent, at);
-    SendMessageW(box, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(0, 0));
-    return box;
-}
-
-HWND label(HWND parent, const char* text, TwipsRect at)
-{
-    return MakeControl(parent, L"STATIC", text, SS_LEFT | SS_NOPREFIX, at, IdStatic);
+    using C = forms::ProgressControl;
+    switch (control) {
+    case C::filenm: return {IdStatic, &Form2::filenm, ES_AUTOHSCROLL};
+    case C::Label7: return {IdStatic, &Form2::Label7};
+    case C::Label8: return {IdStatic, &Form2::Label8};
+    case C::Label9: return {IdStatic, &Form2::Label9};
+    case C::Label5: return {IdStatic, &Form2::Label5};
+    case C::Label6: return {IdStatic, &Form2::Label6};
+    case C::NDB: return {IdStatic, &Form2::NDB};
+    case C::VOR: return {IdStatic, &Form2::VOR};
+    case C::APT: return {IdStatic, &Form2::APT};
+    case C::NDBD: return {IdStatic, &Form2::NDBD};
+    case C::VORD: return {IdStatic, &Form2::VORD};
+    case C::APTD: return {IdStatic, &Form2::APTD};
+    case C::Label4: return {IdStatic, &Form2::Label4};
+    case C::Command1: return {IdCommand1, &Form2::Command1};
+    }
+    return {IdStatic, nullptr};
 }
 
 } // namespace
@@ -54,31 +55,24 @@ Form2::Form2(forms::MainForm& main, Win32Conversation& ui, HWND owner)
     : ui_(ui), owner_(owner), logic_(*this, ui, main)
 {
     registerClass();
-    grey_ = CreateSolidBrush(kGrey);
-    const SIZE size = WindowSizeFor(Px(7290), Px(2730), kStyle, WS_EX_DLGMODALFRAME);
-    hwnd_ = CreateWindowExW(WS_EX_DLGMODALFRAME, kClassName, Wide(kApplicationTitle).c_str(), kStyle, 0, 0, size.cx,
-                            size.cy, owner, nullptr, GetModuleHandleW(nullptr), nullptr);
+    const auto& layout = forms::kProgressWindow;
+    const SIZE size = WindowSizeFor(Px(layout.client.width), Px(layout.client.height), kStyle, WS_EX_DLGMODALFRAME);
+    hwnd_ = CreateWindowExW(WS_EX_DLGMODALFRAME, kClassName, Wide(layout.title).c_str(), kStyle, 0, 0, size.cx, size.cy,
+                            owner, nullptr, GetModuleHandleW(nullptr), nullptr);
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Form2::WindowProc));
 
-    Command1 = MakeControl(hwnd_, L"BUTTON", "Exit", BS_PUSHBUTTON | BS_MULTILINE | WS_TABSTOP,
-                           {6180, 2040, 825, 480}, IdCommand1);
-    EnableWindow(Command1, FALSE);
-    filenm = readOnlyBox(hwnd_, {165, 255, 6960, 285}, ES_AUTOHSCROLL);
-    Label7 = label(hwnd_, "NDB", {2730, 1050, 600, 210});
-    Label8 = label(hwnd_, "VOR", {3450, 1065, 450, 180});
-    Label9 = label(hwnd_, "Airport", {4170, 1065, 480, 240});
-    Label5 = label(hwnd_, "Added", {1770, 1350, 630, 195});
-    Label6 = label(hwnd_, "Duplicate", {1755, 1725, 840, 195});
-    NDB = counterBox(hwnd_, {2565, 1305, 645, 285});
-    VOR = counterBox(hwnd_, {3345, 1305, 630, 285});
-    APT = counterBox(hwnd_, {4095, 1305, 645, 285});
-    NDBD = counterBox(hwnd_, {2565, 1680, 645, 285});
-    VORD = counterBox(hwnd_, {3345, 1680, 630, 285});
-    APTD = counterBox(hwnd_, {4095, 1680, 645, 285});
-    Label4 = MakeControl(hwnd_, L"STATIC", forms::kScanningStatus, SS_LEFTNOWORDWRAP | SS_NOPREFIX,
-                         {225, 2205, 4995, 300}, IdStatic);
-    SendMessageW(Label4, WM_SETFONT, reinterpret_cast<WPARAM>(StatusFont()), FALSE);
+    for (const forms::ProgressControl c : CreationOrder(layout)) {
+        const Win32Control<Form2> w = Win32Of(c);
+        HWND control = MakeLayoutControl(hwnd_, layout[c], layout.inWindow(c), w.id, w.style);
+        this->*w.member = control;
+        controls_[static_cast<size_t>(c)] = control;
+        colours_.set(control, layout[c].colours);
+    }
+    // Six digits fit the counter boxes of the layout table only without the
+    // edit control's usual margins.
+    for (HWND box : {NDB, VOR, APT, NDBD, VORD, APTD})
+        SendMessageW(box, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(0, 0));
 
     CentreOnScreen(hwnd_);
     ui_.setProgressDisplay(this);
@@ -91,7 +85,6 @@ Form2::~Form2()
     KillTimer(hwnd_, kTimer1);
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
     DestroyWindow(hwnd_);
-    DeleteObject(grey_);
 }
 
 void Form2::run()
@@ -146,22 +139,10 @@ LRESULT Form2::handle(UINT msg, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         break;
-    case WM_CTLCOLORSTATIC: {
-        auto dc = reinterpret_cast<HDC>(wParam);
-        const auto control = reinterpret_cast<HWND>(lParam);
-        if (control == Label4) {
-            SetTextColor(dc, kNavy);
-            SetBkMode(dc, TRANSPARENT);
-            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
-        }
-        for (HWND boxControl : {filenm, NDB, VOR, APT, NDBD, VORD, APTD})
-            if (control == boxControl) {
-                SetTextColor(dc, kNavy);
-                SetBkColor(dc, kGrey);
-                return reinterpret_cast<LRESULT>(grey_);
-            }
+    case WM_CTLCOLORSTATIC:
+        if (HBRUSH brush = colours_.paint(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam)))
+            return reinterpret_cast<LRESULT>(brush);
         break;
-    }
     case WM_SETCURSOR:
         if (KeepBusyPointer())
             return TRUE;

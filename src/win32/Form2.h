@@ -3,6 +3,8 @@
 // only Exit closes it once the run has ended.
 #pragma once
 
+#include "Controls.h"
+#include "Layout.h"
 #include "MainForm.h"
 #include "PendingProgress.h"
 #include "ProgressForm.h"
@@ -10,6 +12,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <string>
 
 namespace pilvane::win32 {
@@ -22,6 +25,8 @@ public:
     Form2& operator=(const Form2&) = delete;
 
     HWND handle() const { return hwnd_; }
+    // The window of a control of the layout.
+    HWND control(forms::ProgressControl id) const { return controls_[static_cast<size_t>(id)]; }
     // Shows the window with its owner disabled and returns when it is closed.
     void run();
 
@@ -51,7 +56,8 @@ private:
     HWND owner_;
     HWND hwnd_ = nullptr;
     forms::ProgressForm logic_;
-    HBRUSH grey_ = nullptr;
+    std::array<HWND, forms::kProgressWindow.controls.size()> controls_{};
+    ControlColours colours_;
     bool closed_ = false;
     forms::PendingProgress pending_; // drawn at each turn of the loop, before a box and at the end
 };

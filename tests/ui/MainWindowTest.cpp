@@ -1,4 +1,5 @@
-// The layout of both windows, and how the program ends.
+// Both windows as the layout table (Layout.h) has them, and how the program
+// ends.
 #include "Startup.h"
 #include "Twips.h"
 #include "UiTestSupport.h"
@@ -8,13 +9,6 @@
 
 namespace pilvane::ui::test {
 namespace {
-
-struct Placed {
-    const char* name;
-    QWidget* widget;
-    QRect twips;
-    const char* caption; // nullptr: not checked
-};
 
 QString Caption(QWidget* w)
 {
@@ -29,16 +23,63 @@ QString Caption(QWidget* w)
     return {};
 }
 
-void ExpectPlaced(const std::vector<Placed>& table)
+QColor QtColour(const forms::Rgb& c)
 {
-    for (const Placed& p : table) {
-        SCOPED_TRACE(p.name);
-        const QRect& t = p.twips;
-        EXPECT_EQ(p.widget->geometry(), TwipsRect(t.x(), t.y(), t.width(), t.height()));
-        if (p.caption) {
-            EXPECT_EQ(S(Caption(p.widget)), p.caption);
+    return QColor(c.red, c.green, c.blue);
+}
+
+// Every control of the layout stands in window as the layout has it: its
+// place (in its frame, for one that stands in a frame), caption, state,
+// colours and font (the window's, or its own size relative to the dialog
+// font's); and Tab goes through those that take the focus in the layout's
+// order.
+template <class Id, std::size_t N, class Window>
+void ExpectLaidOut(const Window& window, const forms::WindowLayout<Id, N>& layout)
+{
+    EXPECT_EQ(S(window.windowTitle()), layout.title);
+    EXPECT_EQ(window.size(), Pixels(layout.client));
+    for (const forms::ControlLayout<Id>& c : layout.controls) {
+        SCOPED_TRACE(c.name);
+        QWidget* w = window.control(c.id);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(S(w->objectName()), c.name);
+        EXPECT_EQ(w->parentWidget(), c.container ? window.control(*c.container) : &window);
+        EXPECT_EQ(w->geometry(), Pixels(c.at));
+        if (forms::HasCaption(c.kind)) {
+            EXPECT_EQ(S(Caption(w)), c.caption);
         }
+        EXPECT_EQ(w->isEnabled(), c.enabled);
+        EXPECT_EQ(w->focusPolicy() != Qt::NoFocus, c.takesFocus());
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            EXPECT_EQ(label->wordWrap(), !c.oneLine);
+        }
+        if (auto* box = qobject_cast<QLineEdit*>(w)) {
+            EXPECT_EQ(box->isReadOnly(), c.readOnly);
+        }
+        if (c.colours.background) {
+            EXPECT_EQ(w->palette().color(QPalette::Base), QtColour(*c.colours.background));
+            EXPECT_EQ(w->palette().color(QPalette::Window), QtColour(*c.colours.background));
+        }
+        if (c.colours.text) {
+            EXPECT_EQ(w->palette().color(QPalette::Text), QtColour(*c.colours.text));
+            EXPECT_EQ(w->palette().color(QPalette::WindowText), QtColour(*c.colours.text));
+        }
+        EXPECT_EQ(w->font().bold(), c.font.bold);
+        EXPECT_DOUBLE_EQ(w->font().pointSizeF() * forms::kDialogFont.points / window.font().pointSizeF(),
+                         c.font.points);
     }
+
+    const std::vector<Id> tabOrder = layout.tabOrder();
+    std::vector<QWidget*> order, chain;
+    for (Id id : tabOrder)
+        order.push_back(window.control(id));
+    QWidget* w = order.front();
+    do {
+        if (std::find(order.begin(), order.end(), w) != order.end())
+            chain.push_back(w);
+        w = w->nextInFocusChain();
+    } while (w != order.front());
+    EXPECT_EQ(chain, order);
 }
 
 using MainWindow = UiTest;
@@ -53,42 +94,9 @@ TEST_F(MainWindow, OpensWithTheLayoutCaptionsAndStartState)
     EXPECT_TRUE(f.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(f.windowFlags() & Qt::WindowMaximizeButtonHint);
 
-    ExpectPlaced({
-        {"Label3", f.Label3, {150, 30, 8745, 270}, ""},
-        {"Drive1", f.Drive1, {165, 570, 2940, 315}, nullptr},
-        {"Dir1", f.Dir1, {165, 900, 2940, 2115}, nullptr},
-        {"Command8", f.Command8, {180, 3030, 675, 285}, "Cancel"},
-        {"Command7", f.Command7, {2355, 3045, 720, 375}, "Add Dir"},
-        {"File1", f.File1, {150, 3495, 2955, 2235}, nullptr},
-        {"Label1", f.Label1, {180, 5745, 2025, 660},
-         "Double click to add or drag mouse over group and press the Add button."},
-        {"Command3", f.Command3, {2340, 5775, 735, 375}, "Add File"},
-        {"Label2", f.Label2, {3255, 375, 4980, 225}, "Double click to remove files from list."},
-        {"List1", f.List1, {3240, 585, 5655, 3960}, nullptr},
-        {"Command6", f.Command6, {3270, 4575, 510, 285}, "Clear"},
-        {"Label5", f.Label5, {4380, 4650, 1035, 315}, "Exclude Filter:"},
-        {"Text3", f.Text3, {5445, 4605, 945, 315}, ""},
-        {"Label6", f.Label6, {6555, 4650, 1035, 315}, "Or:"},
-        {"Text2", f.Text2, {6795, 4605, 930, 315}, ""},
-        {"Command2", f.Command2, {8040, 4605, 855, 405}, "Scan"},
-        {"Frame1", f.Frame1, {3285, 5010, 2550, 1215}, "Clear From Database"},
-        {"Command10", f.Command10, {3585, 5325, 1965, 315}, "All Except Intersections"},
-        {"Command9", f.Command9, {3585, 5760, 1965, 315}, "Entire Database"},
-        {"Frame2", f.Frame2, {6000, 5010, 1935, 735}, "Use FMC Data"},
-        {"Command11", f.Command11, {270, 270, 1440, 315}, "Add to Database"},
-        {"Command5", f.Command5, {6330, 5865, 855, 495}, "Load List   File"},
-        {"Command4", f.Command4, {7185, 5865, 855, 495}, "Save List  File"},
-        {"Command1", f.Command1, {8040, 5865, 870, 495}, "Exit"},
-    });
+    ExpectLaidOut(f, kMainWindow);
     EXPECT_EQ(f.Command11->parentWidget(), f.Frame2);
 
-    // Colours of the status line and the list.
-    for (QWidget* w : {static_cast<QWidget*>(f.Label3), static_cast<QWidget*>(f.List1)}) {
-        const QPalette::ColorRole bg = w == f.List1 ? QPalette::Base : QPalette::Window;
-        const QPalette::ColorRole fg = w == f.List1 ? QPalette::Text : QPalette::WindowText;
-        EXPECT_EQ(w->palette().color(bg), QColor(192, 192, 192));
-        EXPECT_EQ(w->palette().color(fg), QColor(0, 0, 128));
-    }
     // Text2 covers Label6 where they overlap; Frame1 lies behind its buttons.
     const QObjectList& z = f.children();
     EXPECT_LT(z.indexOf(f.Label6), z.indexOf(f.Text2));
@@ -105,20 +113,10 @@ TEST_F(MainWindow, OpensWithTheLayoutCaptionsAndStartState)
     EXPECT_EQ(f.File1->selectionMode(), QAbstractItemView::ExtendedSelection);
     EXPECT_EQ(S(f.Dir1->path()), S(NativePath(QDir::currentPath())));
 
-    // Focus on "Load List   File", then the tab order of the layout.
+    // Focus on "Load List   File", the first in the layout's tab order.
     f.show();
     EXPECT_EQ(f.focusWidget(), f.Command5);
-    const std::vector<QWidget*> order = {f.Command5, f.Drive1,   f.Dir1,     f.File1,     f.Command3, f.List1,
-                                         f.Command2, f.Command4, f.Command1, f.Command6,  f.Command7, f.Command8,
-                                         f.Command9, f.Command10, f.Text2,   f.Text3,     f.Command11};
-    std::vector<QWidget*> chain;
-    QWidget* w = f.Command5;
-    do {
-        if (std::find(order.begin(), order.end(), w) != order.end())
-            chain.push_back(w);
-        w = w->nextInFocusChain();
-    } while (w != f.Command5);
-    EXPECT_EQ(chain, order);
+    EXPECT_EQ(f.focusWidget(), f.control(kMainWindow.tabOrder().front()));
     f.hide();
 }
 
@@ -152,31 +150,10 @@ TEST_F(MainWindow, ProgressWindowLayoutAndStartState)
     EXPECT_FALSE(p.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     EXPECT_TRUE(p.isModal());
 
-    ExpectPlaced({
-        {"filenm", p.filenm, {165, 255, 6960, 285}, ""},
-        {"Label7", p.Label7, {2730, 1050, 600, 210}, "NDB"},
-        {"Label8", p.Label8, {3450, 1065, 450, 180}, "VOR"},
-        {"Label9", p.Label9, {4170, 1065, 480, 240}, "Airport"},
-        {"Label5", p.Label5, {1770, 1350, 630, 195}, "Added"},
-        {"Label6", p.Label6, {1755, 1725, 840, 195}, "Duplicate"},
-        {"NDB", p.NDB, {2565, 1305, 645, 285}, ""},
-        {"VOR", p.VOR, {3345, 1305, 630, 285}, ""},
-        {"APT", p.APT, {4095, 1305, 645, 285}, ""},
-        {"NDBD", p.NDBD, {2565, 1680, 645, 285}, ""},
-        {"VORD", p.VORD, {3345, 1680, 630, 285}, ""},
-        {"APTD", p.APTD, {4095, 1680, 645, 285}, ""},
-        {"Label4", p.Label4, {225, 2205, 4995, 300}, "Scanning BGL files. This may take a moment..."},
-        {"Command1", p.Command1, {6180, 2040, 825, 480}, "Exit"},
-    });
-    for (QLineEdit* box : {p.filenm, p.NDB, p.VOR, p.APT, p.NDBD, p.VORD, p.APTD}) {
+    ExpectLaidOut(p, kProgressWindow);
+    for (QLineEdit* box : {p.filenm, p.NDB, p.VOR, p.APT, p.NDBD, p.VORD, p.APTD})
         EXPECT_TRUE(box->isReadOnly());
-        EXPECT_EQ(box->palette().color(QPalette::Base), QColor(192, 192, 192));
-        EXPECT_EQ(box->palette().color(QPalette::Text), QColor(0, 0, 128));
-    }
-    EXPECT_EQ(p.Label4->palette().color(QPalette::WindowText), QColor(0, 0, 128));
     EXPECT_TRUE(p.Label4->font().bold());
-    // 9.75 points where the dialog font has 8.
-    EXPECT_DOUBLE_EQ(p.Label4->font().pointSizeF() * 8 / p.font().pointSizeF(), 9.75);
     EXPECT_FALSE(p.Command1->isEnabled());
     EXPECT_TRUE(p.Timer1->isActive());
     EXPECT_EQ(p.Timer1->interval(), 500);

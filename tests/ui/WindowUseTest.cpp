@@ -44,9 +44,12 @@ TEST_F(WindowUse, EveryCaptionFitsItsControlInTheFontChosen)
 {
     EXPECT_EQ(S(CaptionsThatDoNotFit(form.get()).join(" | ")), "");
     EXPECT_EQ(S(CaptionsThatDoNotFit(progress.get()).join(" | ")), "");
-    // The status line follows the dialog font: bold, 9.75 points for 8.
+    // The status line follows the dialog font: bold, at the layout table's
+    // size for the dialog font's.
+    const forms::FontSize status = forms::kProgressWindow[forms::ProgressControl::Label4].font;
     EXPECT_EQ(S(progress->Label4->font().family()), S(QApplication::font().family()));
-    EXPECT_DOUBLE_EQ(progress->Label4->font().pointSizeF(), QApplication::font().pointSizeF() * 9.75 / 8);
+    EXPECT_DOUBLE_EQ(progress->Label4->font().pointSizeF(),
+                     QApplication::font().pointSizeF() * status.points / forms::kDialogFont.points);
 }
 
 TEST_F(WindowUse, TheLayoutFontWhenInstalledElseAFallbackThatFits)

@@ -1,7 +1,7 @@
 // The Win32 windows as the user finds them: every control where the layout
-// puts it, its caption and state, the tab order and the first focus; the
-// lists showing what the logic gives them; and a start without the host
-// database, which opens no window.
+// table (Layout.h) puts it, its caption, state, font and colours, the tab
+// order and the first focus; the lists showing what the logic gives them;
+// and a start without the host database, which opens no window.
 #include "Form1.h"
 #include "Form2.h"
 #include "Startup.h"
@@ -9,6 +9,7 @@
 
 #include <dlgs.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -18,24 +19,93 @@ namespace {
 namespace fs = std::filesystem;
 using pilvane::test::TempDir;
 
-struct Place {
-    const char* name;
-    HWND control;
-    TwipsRect at;
-    int taller = 0; // pixels the control may grow to fit its font
-};
-
-void ExpectPlaces(const std::vector<Place>& places)
+// Every control of the layout stands in window where the layout puts it,
+// in the client area (one in a frame, within the frame), in its font; the
+// window has the layout's client size and title. taller: pixels a control
+// may grow to fit its font.
+template <class Id, std::size_t N, class Window>
+void ExpectPlaces(const Window& window, const forms::WindowLayout<Id, N>& layout, int (*taller)(Id) = nullptr)
 {
-    for (const Place& p : places) {
-        SCOPED_TRACE(p.name);
-        ASSERT_TRUE(IsWindow(p.control));
-        const RECT r = ClientRect(p.control);
-        EXPECT_EQ(r.left, Px(p.at.left));
-        EXPECT_EQ(r.top, Px(p.at.top));
-        EXPECT_EQ(r.right - r.left, Px(p.at.width));
-        EXPECT_GE(r.bottom - r.top, Px(p.at.height));
-        EXPECT_LE(r.bottom - r.top, Px(p.at.height) + p.taller);
+    RECT client{};
+    GetClientRect(window.handle(), &client);
+    EXPECT_EQ(client.right, Px(layout.client.width));
+    EXPECT_EQ(client.bottom, Px(layout.client.height));
+    EXPECT_EQ(WindowText(window.handle()), layout.title);
+    for (const forms::ControlLayout<Id>& c : layout.controls) {
+        SCOPED_TRACE(c.name);
+        HWND control = window.control(c.id);
+        ASSERT_TRUE(IsWindow(control));
+        EXPECT_EQ(GetParent(control), window.handle());
+        const forms::TwipsRect at = layout.inWindow(c.id);
+        const RECT r = ClientRect(control);
+        EXPECT_EQ(r.left, Px(at.left));
+        EXPECT_EQ(r.top, Px(at.top));
+        EXPECT_EQ(r.right - r.left, Px(at.width));
+        EXPECT_GE(r.bottom - r.top, Px(at.height));
+        EXPECT_LE(r.bottom - r.top, Px(at.height) + (taller ? taller(c.id) : 0));
+
+        LOGFONTW font{};
+        ASSERT_TRUE(GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font, &font));
+        EXPECT_EQ(-font.lfHeight, std::lround(c.font.points * ScreenDpi() / 72));
+        EXPECT_EQ(font.lfWeight >= FW_BOLD, c.font.bold);
+    }
+}
+
+// Every control of the layout shows its caption and state at opening, and
+// a control with colours of its own gets them from its window.
+template <class Id, std::size_t N, class Window>
+void ExpectCaptionsAndColours(const Window& window, const forms::WindowLayout<Id, N>& layout)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    for (const forms::ControlLayout<Id>& c : layout.controls) {
+        SCOPED_TRACE(c.name);
+        HWND control = window.control(c.id);
+        if (forms::HasCaption(c.kind)) {
+            EXPECT_EQ(WindowText(control), c.caption);
+        }
+        EXPECT_EQ(IsWindowEnabled(control) != FALSE, c.enabled);
+        EXPECT_TRUE(GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE);
+        EXPECT_EQ(IsWindowVisible(control) != FALSE, IsWindowVisible(window.handle()) != FALSE);
+        EXPECT_EQ((GetWindowLongW(control, GWL_STYLE) & WS_TABSTOP) != 0, c.takesFocus());
+        if (!c.colours.background && !c.colours.text)
+            continue;
+        SetTextColor(dc, RGB(1, 2, 3));
+        SetBkColor(dc, RGB(4, 5, 6));
+        SetBkMode(dc, OPAQUE);
+        const UINT message = c.kind == forms::Kind::ListBox ? WM_CTLCOLORLISTBOX : WM_CTLCOLORSTATIC;
+        const auto brush = reinterpret_cast<HBRUSH>(
+            SendMessageW(window.handle(), message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control)));
+        ASSERT_TRUE(brush);
+        if (c.colours.text) {
+            EXPECT_EQ(GetTextColor(dc), ColorRef(*c.colours.text));
+        }
+        LOGBRUSH drawn{};
+        ASSERT_TRUE(GetObjectW(brush, sizeof drawn, &drawn));
+        if (c.colours.background) {
+            EXPECT_EQ(GetBkColor(dc), ColorRef(*c.colours.background));
+            EXPECT_EQ(drawn.lbColor, ColorRef(*c.colours.background));
+        } else { // the window's own background shows through
+            EXPECT_EQ(GetBkMode(dc), TRANSPARENT);
+            EXPECT_EQ(drawn.lbColor, GetSysColor(COLOR_BTNFACE));
+        }
+    }
+    DeleteDC(dc);
+}
+
+// Tab goes through the enabled controls that take the focus in the
+// layout's order, and from the last back to the first.
+template <class Id, std::size_t N, class Window>
+void ExpectTabOrder(const Window& window, const forms::WindowLayout<Id, N>& layout)
+{
+    std::vector<HWND> order;
+    for (Id id : layout.tabOrder())
+        if (IsWindowEnabled(window.control(id)))
+            order.push_back(window.control(id));
+    ASSERT_FALSE(order.empty());
+    order.push_back(order.front());
+    for (size_t i = 1; i < order.size(); ++i) {
+        SCOPED_TRACE(WindowText(order[i - 1]));
+        EXPECT_EQ(GetNextDlgTabItem(window.handle(), order[i - 1], FALSE), order[i]);
     }
 }
 
@@ -85,42 +155,20 @@ protected:
     int endings = 0;
 };
 
+// A closed drop-down is never lower than its text; Wine makes it 2 pixels
+// higher than the layout in this font.
+int TallerUnderWine(forms::MainControl control)
+{
+    return control == forms::MainControl::Drive1 ? 2 : 0;
+}
+
 TEST_F(MainWindow, EveryControlStandsWhereTheLayoutPutsIt)
 {
-    RECT client{};
-    GetClientRect(form->handle(), &client);
-    EXPECT_EQ(client.right, Px(9030));
-    EXPECT_EQ(client.bottom, Px(6450));
-
-    const Form1& f = *form;
-    ExpectPlaces({
-        {"Label3", f.Label3, {150, 30, 8745, 270}},
-        // A closed drop-down is never lower than its text; Wine makes it 2
-        // pixels higher than the layout in this font.
-        {"Drive1", f.Drive1, {165, 570, 2940, 315}, 2},
-        {"Dir1", f.Dir1, {165, 900, 2940, 2115}},
-        {"Command8", f.Command8, {180, 3030, 675, 285}},
-        {"Command7", f.Command7, {2355, 3045, 720, 375}},
-        {"File1", f.File1, {150, 3495, 2955, 2235}},
-        {"Label1", f.Label1, {180, 5745, 2025, 660}},
-        {"Command3", f.Command3, {2340, 5775, 735, 375}},
-        {"Label2", f.Label2, {3255, 375, 4980, 225}},
-        {"List1", f.List1, {3240, 585, 5655, 3960}},
-        {"Command6", f.Command6, {3270, 4575, 510, 285}},
-        {"Label5", f.Label5, {4380, 4650, 1035, 315}},
-        {"Text3", f.Text3, {5445, 4605, 945, 315}},
-        {"Label6", f.Label6, {6555, 4650, 1035, 315}},
-        {"Text2", f.Text2, {6795, 4605, 930, 315}},
-        {"Command2", f.Command2, {8040, 4605, 855, 405}},
-        {"Frame1", f.Frame1, {3285, 5010, 2550, 1215}},
-        {"Command10", f.Command10, {3585, 5325, 1965, 315}},
-        {"Command9", f.Command9, {3585, 5760, 1965, 315}},
-        {"Frame2", f.Frame2, {6000, 5010, 1935, 735}},
-        {"Command11", f.Command11, {6000 + 270, 5010 + 270, 1440, 315}}, // 270, 270 within Frame2
-        {"Command5", f.Command5, {6330, 5865, 855, 495}},
-        {"Command4", f.Command4, {7185, 5865, 855, 495}},
-        {"Command1", f.Command1, {8040, 5865, 870, 495}},
-    });
+    ExpectPlaces(*form, forms::kMainWindow, &TallerUnderWine);
+    // Add to Database stands inside its frame.
+    const RECT button = ClientRect(form->Command11), frame = ClientRect(form->Frame2);
+    EXPECT_TRUE(button.left > frame.left && button.top > frame.top && button.right < frame.right &&
+                button.bottom < frame.bottom);
 }
 
 // A frame draws only its line and caption; inside it the window's own
@@ -140,55 +188,18 @@ TEST_F(MainWindow, OpensWithTheLayoutsCaptionsAndStateAndTheFirstButtonFocused)
 {
     const Form1& f = *form;
     EXPECT_EQ(WindowText(f.handle()), "Pilvane 2.1");
-    struct Case {
-        HWND control;
-        const char* caption;
-        bool enabled;
-    };
-    const Case cases[] = {
-        {f.Label3, "", true},
-        {f.Command8, "Cancel", false},
-        {f.Command7, "Add Dir", true},
-        {f.Label1, "Double click to add or drag mouse over group and press the Add button.", true},
-        {f.Command3, "Add File", true},
-        {f.Label2, "Double click to remove files from list.", true},
-        {f.Command6, "Clear", true},
-        {f.Label5, "Exclude Filter:", true},
-        {f.Text3, "", true},
-        {f.Label6, "Or:", true},
-        {f.Text2, "", true},
-        {f.Command2, "Scan", true},
-        {f.Frame1, "Clear From Database", true},
-        {f.Command10, "All Except Intersections", true},
-        {f.Command9, "Entire Database", true},
-        {f.Frame2, "Use FMC Data", true},
-        {f.Command11, "Add to Database", true},
-        {f.Command5, "Load List   File", true},
-        {f.Command4, "Save List  File", true},
-        {f.Command1, "Exit", true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.caption);
-        EXPECT_EQ(WindowText(c.control), c.caption);
-        EXPECT_EQ(IsWindowEnabled(c.control) != FALSE, c.enabled);
-        EXPECT_TRUE(IsWindowVisible(c.control));
-    }
+    ExpectCaptionsAndColours(f, forms::kMainWindow);
     EXPECT_EQ(Count(f.List1), 0);
     EXPECT_EQ(GetFocus(), f.Command5);
+    EXPECT_EQ(GetFocus(), f.control(forms::kMainWindow.tabOrder().front()));
     EXPECT_TRUE(ui.log.empty());
 }
 
 TEST_F(MainWindow, TabGoesThroughTheControlsInTheLayoutsOrder)
 {
-    const Form1& f = *form;
     // Cancel is disabled, so Tab passes it by.
-    const HWND order[] = {f.Command5, f.Drive1,   f.Dir1,     f.File1, f.Command3, f.List1,
-                          f.Command2, f.Command4, f.Command1, f.Command6, f.Command7, f.Command9,
-                          f.Command10, f.Text2,   f.Text3,    f.Command11, f.Command5};
-    for (size_t i = 1; i < std::size(order); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(GetNextDlgTabItem(f.handle(), order[i - 1], FALSE), order[i]);
-    }
+    EXPECT_FALSE(IsWindowEnabled(form->Command8));
+    ExpectTabOrder(*form, forms::kMainWindow);
 }
 
 TEST_F(MainWindow, ListShowsTheEntriesTheLogicLoadsAndClears)
@@ -322,38 +333,13 @@ TEST_F(MainWindow, FolderListShowsTheOpenFoldersIndentedAndOpensARowOnDoubleClic
 TEST_F(MainWindow, ProgressWindowStandsAndReadsAsTheLayoutHasIt)
 {
     Form2 progress(form->logic(), ui, form->handle());
-    RECT client{};
-    GetClientRect(progress.handle(), &client);
-    EXPECT_EQ(client.right, Px(7290));
-    EXPECT_EQ(client.bottom, Px(2730));
     EXPECT_EQ(WindowText(progress.handle()), "Pilvane");
     // No control box: neither a close box nor a system menu.
     EXPECT_EQ(GetWindowLongW(progress.handle(), GWL_STYLE) & WS_SYSMENU, 0);
 
-    const Form2& p = progress;
-    ExpectPlaces({
-        {"filenm", p.filenm, {165, 255, 6960, 285}},
-        {"Label7", p.Label7, {2730, 1050, 600, 210}},
-        {"Label8", p.Label8, {3450, 1065, 450, 180}},
-        {"Label9", p.Label9, {4170, 1065, 480, 240}},
-        {"Label5", p.Label5, {1770, 1350, 630, 195}},
-        {"Label6", p.Label6, {1755, 1725, 840, 195}},
-        {"NDB", p.NDB, {2565, 1305, 645, 285}},
-        {"VOR", p.VOR, {3345, 1305, 630, 285}},
-        {"APT", p.APT, {4095, 1305, 645, 285}},
-        {"NDBD", p.NDBD, {2565, 1680, 645, 285}},
-        {"VORD", p.VORD, {3345, 1680, 630, 285}},
-        {"APTD", p.APTD, {4095, 1680, 645, 285}},
-        {"Label4", p.Label4, {225, 2205, 4995, 300}},
-        {"Command1", p.Command1, {6180, 2040, 825, 480}},
-    });
-    const std::pair<HWND, const char*> captions[] = {
-        {p.Label7, "NDB"}, {p.Label8, "VOR"}, {p.Label9, "Airport"}, {p.Label5, "Added"}, {p.Label6, "Duplicate"},
-        {p.Label4, "Scanning BGL files. This may take a moment..."}, {p.Command1, "Exit"}, {p.filenm, ""}, {p.NDB, ""},
-    };
-    for (const auto& [control, caption] : captions)
-        EXPECT_EQ(WindowText(control), caption);
-    EXPECT_FALSE(IsWindowEnabled(p.Command1));
+    ExpectPlaces(progress, forms::kProgressWindow);
+    ExpectCaptionsAndColours(progress, forms::kProgressWindow);
+    EXPECT_FALSE(IsWindowEnabled(progress.Command1));
 }
 
 // Six digits fit every counter box: the whole text lies within the box's
