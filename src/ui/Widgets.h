@@ -1,6 +1,8 @@
 // Small helpers shared by the two windows.
 #pragma once
 
+#include "ProgressConversation.h"
+
 #include <QColor>
 #include <QFont>
 #include <QStringList>
@@ -46,6 +48,8 @@ QRect FrameBorderRect(const QGroupBox* frame);
 void YieldToEventLoop();
 // Whether the next YieldToEventLoop() will run the loop.
 bool EventLoopTurnDue();
+// When the loop takes its turns.
+const forms::TurnPacer& EventLoopTurns();
 // Tests set 0: every yield runs the loop.
 void SetEventLoopInterval(std::chrono::microseconds interval);
 

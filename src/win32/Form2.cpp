@@ -188,46 +188,24 @@ void Form2::closeWindow()
     PostMessageW(hwnd_, WM_NULL, 0, 0); // wakes the loop in run()
 }
 
-HWND Form2::box(CounterBox b) const
+void Form2::drawFileName(const std::string& text)
 {
-    switch (b) {
-    case CounterBox::NDB: return NDB;
-    case CounterBox::NDBD: return NDBD;
-    case CounterBox::VOR: return VOR;
-    case CounterBox::VORD: return VORD;
-    case CounterBox::APT: return APT;
-    case CounterBox::APTD: return APTD;
-    }
-    return NDB;
+    SetWindowTextUtf8(filenm, text);
 }
 
-void Form2::setFileName(const std::string& text)
+void Form2::drawStatus(const std::string& text)
 {
-    pending_.setFileName(text);
+    SetWindowTextUtf8(Label4, text);
 }
 
-void Form2::setStatus(const std::string& text)
+void Form2::drawCounter(CounterBox b, const std::string& text)
 {
-    pending_.setStatus(text);
+    SetWindowTextUtf8(forms::CounterBoxOf(b, NDB, VOR, APT, NDBD, VORD, APTD), text);
 }
 
-void Form2::setCounter(CounterBox b, const std::string& text)
+void Form2::drawRunEnded()
 {
-    pending_.setCounter(b, text);
-}
-
-void Form2::flush()
-{
-    pending_.drawChanged([this](const std::string& text) { SetWindowTextUtf8(filenm, text); },
-                         [this](const std::string& text) { SetWindowTextUtf8(Label4, text); },
-                         [this](CounterBox b, const std::string& text) { SetWindowTextUtf8(box(b), text); });
-}
-
-void Form2::runEnded()
-{
-    flush();
     EnableWindow(Command1, TRUE);
-    // The only control that takes the focus: Enter or Space then closes.
     SetFocus(Command1);
 }
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "MainForm.h"
-#include "PendingProgress.h"
+#include "ProgressConversation.h"
 #include "ProgressForm.h"
 #include "Win32Conversation.h"
 
@@ -14,7 +14,7 @@
 
 namespace pilvane::win32 {
 
-class Form2 : public forms::ProgressView, public ProgressDisplay {
+class Form2 : public forms::ProgressView, public forms::ProgressDisplay {
 public:
     Form2(forms::MainForm& main, Win32Conversation& ui, HWND owner);
     ~Form2() override;
@@ -30,22 +30,21 @@ public:
     void stopTimer() override;
     void closeWindow() override;
 
-    // ProgressDisplay
-    void setFileName(const std::string& text) override;
-    void setStatus(const std::string& text) override;
-    void setCounter(CounterBox box, const std::string& text) override;
-    void flush() override;
-    void runEnded() override;
-
     HWND filenm = nullptr, Label4 = nullptr, Label5 = nullptr, Label6 = nullptr, Label7 = nullptr,
          Label8 = nullptr, Label9 = nullptr;
     HWND NDB = nullptr, VOR = nullptr, APT = nullptr, NDBD = nullptr, VORD = nullptr, APTD = nullptr;
     HWND Command1 = nullptr;
 
+protected:
+    // ProgressDisplay
+    void drawFileName(const std::string& text) override;
+    void drawStatus(const std::string& text) override;
+    void drawCounter(CounterBox box, const std::string& text) override;
+    void drawRunEnded() override;
+
 private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     LRESULT handle(UINT msg, WPARAM wParam, LPARAM lParam);
-    HWND box(CounterBox b) const;
 
     Win32Conversation& ui_;
     HWND owner_;
@@ -53,7 +52,6 @@ private:
     forms::ProgressForm logic_;
     HBRUSH grey_ = nullptr;
     bool closed_ = false;
-    forms::PendingProgress pending_; // drawn at each turn of the loop, before a box and at the end
 };
 
 } // namespace pilvane::win32
