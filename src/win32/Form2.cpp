@@ -19,7 +19,7 @@ void registerClass()
     static const bool done = [] {
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = DefWindowProcW;
+        wc.lpfnWndProc = &Window::Procedure;
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
@@ -57,9 +57,7 @@ Form2::Form2(forms::MainForm& main, Win32Conversation& ui, HWND owner)
     grey_ = CreateSolidBrush(kGrey);
     const SIZE size = WindowSizeFor(Px(7290), Px(2730), kStyle, WS_EX_DLGMODALFRAME);
     hwnd_ = CreateWindowExW(WS_EX_DLGMODALFRAME, kClassName, Wide(kApplicationTitle).c_str(), kStyle, 0, 0, size.cx,
-                            size.cy, owner, nullptr, GetModuleHandleW(nullptr), nullptr);
-    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Form2::WindowProc));
+                            size.cy, owner, nullptr, GetModuleHandleW(nullptr), creationParameter());
 
     Command1 = MakeControl(hwnd_, L"BUTTON", "Exit", BS_PUSHBUTTON | BS_MULTILINE | WS_TABSTOP,
                            {6180, 2040, 825, 480}, IdCommand1);
@@ -89,8 +87,7 @@ Form2::~Form2()
 {
     ui_.setProgressDisplay(nullptr);
     KillTimer(hwnd_, kTimer1);
-    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
-    DestroyWindow(hwnd_);
+    destroyWindow();
     DeleteObject(grey_);
 }
 
@@ -99,31 +96,14 @@ void Form2::run()
     EnableWindow(owner_, FALSE);
     ShowWindow(hwnd_, SW_SHOW);
     UpdateWindow(hwnd_);
-    MSG msg;
-    while (!closed_) {
-        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-        if (got == 0) {
-            PostQuitMessage(static_cast<int>(msg.wParam)); // for the main loop
-            break;
-        }
-        if (got > 0)
-            DispatchOne(msg);
-    }
+    RunMessageLoop(&closed_);
     // The owner comes back before this window goes, so it is activated.
     EnableWindow(owner_, TRUE);
     SetActiveWindow(owner_);
     ShowWindow(hwnd_, SW_HIDE);
 }
 
-LRESULT CALLBACK Form2::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    auto* self = reinterpret_cast<Form2*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (!self)
-        return DefWindowProcW(hwnd, msg, wParam, lParam);
-    return self->handle(msg, wParam, lParam);
-}
-
-LRESULT Form2::handle(UINT msg, WPARAM wParam, LPARAM lParam)
+LRESULT Form2::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_TIMER:
@@ -162,10 +142,6 @@ LRESULT Form2::handle(UINT msg, WPARAM wParam, LPARAM lParam)
             }
         break;
     }
-    case WM_SETCURSOR:
-        if (KeepBusyPointer())
-            return TRUE;
-        break;
     default:
         break;
     }

@@ -7,6 +7,7 @@
 #include "ProgressConversation.h"
 #include "ProgressForm.h"
 #include "Win32Conversation.h"
+#include "Window.h"
 
 #include <windows.h>
 
@@ -14,14 +15,13 @@
 
 namespace pilvane::win32 {
 
-class Form2 : public forms::ProgressView, public forms::ProgressDisplay {
+class Form2 : public Window, public forms::ProgressView, public forms::ProgressDisplay {
 public:
     Form2(forms::MainForm& main, Win32Conversation& ui, HWND owner);
     ~Form2() override;
     Form2(const Form2&) = delete;
     Form2& operator=(const Form2&) = delete;
 
-    HWND handle() const { return hwnd_; }
     // Shows the window with its owner disabled and returns when it is closed.
     void run();
 
@@ -43,12 +43,10 @@ protected:
     void drawRunEnded() override;
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-    LRESULT handle(UINT msg, WPARAM wParam, LPARAM lParam);
+    LRESULT handleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
     Win32Conversation& ui_;
     HWND owner_;
-    HWND hwnd_ = nullptr;
     forms::ProgressForm logic_;
     HBRUSH grey_ = nullptr;
     bool closed_ = false;

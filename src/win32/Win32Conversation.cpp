@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "Controls.h"
+#include "Window.h"
 
 #include <commdlg.h>
 
@@ -71,18 +72,6 @@ bool KeepBusyPointer()
     if (busy)
         SetCursor(LoadCursorW(nullptr, IDC_WAIT));
     return busy;
-}
-
-void PumpMessages()
-{
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) {
-            PostQuitMessage(static_cast<int>(msg.wParam));
-            return;
-        }
-        DispatchOne(msg);
-    }
 }
 
 Win32Conversation::~Win32Conversation()

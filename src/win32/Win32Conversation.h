@@ -32,7 +32,4 @@ protected:
     bool pumpIfDue();
 };
 
-// Every message waiting, handled; a quit request is kept for the main loop.
-void PumpMessages();
-
 } // namespace pilvane::win32
