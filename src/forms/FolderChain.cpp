@@ -38,8 +38,8 @@ bool IsBelow(const std::string& path, const std::string& root, PathStyle style)
     return samePrefix(path, prefix, style);
 }
 
-FolderChain ChainOfFolders(const std::string& path, const std::string& root,
-                           const std::vector<std::string>& subFolders, PathStyle style)
+FolderChain ChainOfFolders(const std::string& path, const std::string& root, const std::vector<std::string>& subFolders,
+                           PathStyle style)
 {
     FolderChain chain;
     chain.root = root.empty() ? RootOf(path, style) : root;

@@ -25,8 +25,8 @@ bool IsBelow(const std::string& path, const std::string& root, PathStyle style);
 
 struct FolderRow {
     int depth = 0;
-    std::string name; // what the row shows
-    std::string path; // the folder the row opens
+    std::string name;  // what the row shows
+    std::string path;  // the folder the row opens
     bool open = false; // the root and the folders down to the open one
 
     bool operator==(const FolderRow&) const = default;
@@ -42,7 +42,7 @@ struct FolderChain {
 // root, which also stands in for a root that path does not lie below), with
 // path's subfolders. Paths as the view shows them: the style's separator, a
 // trailing one only at a root.
-FolderChain ChainOfFolders(const std::string& path, const std::string& root,
-                           const std::vector<std::string>& subFolders, PathStyle style);
+FolderChain ChainOfFolders(const std::string& path, const std::string& root, const std::vector<std::string>& subFolders,
+                           PathStyle style);
 
 } // namespace pilvane::forms

@@ -122,8 +122,7 @@ bool FolderList::setPath(const std::string& path, const std::string& root, std::
     std::vector<std::string> subFolders;
     if (!forms::ListSubFolders(p, subFolders, error))
         return false;
-    const forms::FolderChain chain =
-        forms::ChainOfFolders(p, NativePath(root), subFolders, forms::kWindowsPaths);
+    const forms::FolderChain chain = forms::ChainOfFolders(p, NativePath(root), subFolders, forms::kWindowsPaths);
 
     SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
     SendMessageW(list_, LB_RESETCONTENT, 0, 0);
