@@ -1,6 +1,6 @@
 // The conversation of the Windows program: message boxes, the common file
-// dialogs, the busy pointer, the message loop, and the scan's progress drawn
-// into the open progress window.
+// dialogs, the busy pointer, turns of the message loop, and the scan's
+// progress drawn into the open progress window.
 #pragma once
 
 #include "ProgressConversation.h"
