@@ -1,5 +1,6 @@
 #include "Browser.h"
 
+#include "FolderChain.h"
 #include "FolderReader.h"
 #include "ShownText.h"
 
@@ -25,16 +26,15 @@ bool nameLess(const QString& a, const QString& b)
     return c != 0 ? c < 0 : a < b;
 }
 
-// True when path lies in root or below it.
+// How the system writes paths.
+forms::PathStyle pathStyle()
+{
+    return Separator() == QLatin1Char('\\') ? forms::kWindowsPaths : forms::kPosixPaths;
+}
+
 bool isBelow(const QString& path, const QString& root)
 {
-    if (path.compare(root, Qt::CaseSensitivity(QDir::separator() == QLatin1Char('\\') ? Qt::CaseInsensitive
-                                                                                        : Qt::CaseSensitive)) == 0)
-        return true;
-    QString prefix = root;
-    if (!prefix.endsWith(Separator()))
-        prefix += Separator();
-    return path.startsWith(prefix, QDir::separator() == QLatin1Char('\\') ? Qt::CaseInsensitive : Qt::CaseSensitive);
+    return forms::IsBelow(path.toStdString(), root.toStdString(), pathStyle());
 }
 
 } // namespace
@@ -135,48 +135,35 @@ FolderList::FolderList(QWidget* parent) : QTreeWidget(parent)
 bool FolderList::setPath(const QString& path, const QString& root, QString& error)
 {
     const QString p = NativePath(path);
-    QString r = NativePath(root.isEmpty() ? QDir(p).rootPath() : root);
-    if (!isBelow(p, r))
-        r = NativePath(QDir(p).rootPath());
-
     std::vector<std::string> subFolders;
     std::string reason;
     if (!forms::ListSubFolders(p.toStdString(), subFolders, reason)) {
         error = QString::fromStdString(reason);
         return false;
     }
+    const forms::FolderChain chain =
+        forms::ChainOfFolders(p.toStdString(), NativePath(root).toStdString(), subFolders, pathStyle());
 
     clear();
     const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
-    auto* item = new QTreeWidgetItem(this, QStringList(r));
-    item->setData(0, kPathRole, r);
-    item->setIcon(0, open);
-    QString at = r;
-    const QString rest = p.mid(r.size());
-    for (const QString& part : rest.split(Separator(), Qt::SkipEmptyParts)) {
-        if (!at.endsWith(Separator()))
-            at += Separator();
-        at += part;
-        auto* child = new QTreeWidgetItem(item, QStringList(part));
-        child->setData(0, kPathRole, at);
-        child->setIcon(0, open);
-        item = child;
+    std::vector<QTreeWidgetItem*> items; // each row's item; a row hangs below the last open one
+    QTreeWidgetItem* parent = nullptr;
+    for (const forms::FolderRow& row : chain.rows) {
+        const QStringList text(QString::fromStdString(row.name));
+        auto* item = parent ? new QTreeWidgetItem(parent, text) : new QTreeWidgetItem(this, text);
+        item->setData(0, kPathRole, QString::fromStdString(row.path));
+        item->setIcon(0, row.open ? open : closed);
+        if (row.open)
+            parent = item;
+        items.push_back(item);
     }
-    QTreeWidgetItem* current = item;
-    for (const std::string& folderName : subFolders) {
-        const QString name = QString::fromStdString(folderName);
-        auto* child = new QTreeWidgetItem(current, QStringList(name));
-        QString sub = p;
-        if (!sub.endsWith(Separator()))
-            sub += Separator();
-        child->setData(0, kPathRole, sub + name);
-        child->setIcon(0, closed);
-    }
+    QTreeWidgetItem* current = items[chain.current];
     expandAll();
     setCurrentItem(current);
     scrollToItem(current, QAbstractItemView::PositionAtTop);
 
+    const QString r = QString::fromStdString(chain.root);
     const bool changed = p != path_;
     path_ = p;
     root_ = r;

@@ -87,48 +87,24 @@ void Form2::closeWindow()
     accept();
 }
 
-QLineEdit* Form2::box(CounterBox b) const
+void Form2::drawFileName(const std::string& text)
 {
-    switch (b) {
-    case CounterBox::NDB: return NDB;
-    case CounterBox::NDBD: return NDBD;
-    case CounterBox::VOR: return VOR;
-    case CounterBox::VORD: return VORD;
-    case CounterBox::APT: return APT;
-    case CounterBox::APTD: return APTD;
-    }
-    return NDB;
+    filenm->setText(QString::fromStdString(text));
 }
 
-void Form2::setCounter(CounterBox b, const std::string& text)
+void Form2::drawStatus(const std::string& text)
 {
-    pending_.setCounter(b, text);
+    Label4->setText(QString::fromStdString(text));
 }
 
-void Form2::flush()
+void Form2::drawCounter(CounterBox b, const std::string& text)
 {
-    pending_.drawChanged([this](const std::string& text) { filenm->setText(QString::fromStdString(text)); },
-                         [this](const std::string& text) { Label4->setText(QString::fromStdString(text)); },
-                         [this](CounterBox b, const std::string& text) {
-                             box(b)->setText(QString::fromStdString(text));
-                         });
+    forms::CounterBoxOf(b, NDB, VOR, APT, NDBD, VORD, APTD)->setText(QString::fromStdString(text));
 }
 
-void Form2::setFileName(const std::string& text)
+void Form2::drawRunEnded()
 {
-    pending_.setFileName(text);
-}
-
-void Form2::setStatus(const std::string& text)
-{
-    pending_.setStatus(text);
-}
-
-void Form2::runEnded()
-{
-    flush();
     Command1->setEnabled(true);
-    // The only control that takes the focus: Enter or Space then closes.
     Command1->setFocus();
 }
 

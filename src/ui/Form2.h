@@ -6,7 +6,7 @@
 #include "Layout.h"
 #include "MainForm.h"
 #include "MainView.h"
-#include "PendingProgress.h"
+#include "ProgressConversation.h"
 #include "ProgressForm.h"
 #include "QtConversation.h"
 
@@ -22,7 +22,7 @@ class QTimer;
 
 namespace pilvane::ui {
 
-class Form2 : public QDialog, public forms::ProgressView, public ProgressDisplay {
+class Form2 : public QDialog, public forms::ProgressView, public forms::ProgressDisplay {
     Q_OBJECT
 public:
     Form2(forms::MainForm& main, QtConversation& ui, QWidget* parent = nullptr);
@@ -32,13 +32,6 @@ public:
     void startTimer(int intervalMs) override;
     void stopTimer() override;
     void closeWindow() override;
-
-    // ProgressDisplay
-    void setFileName(const std::string& text) override;
-    void setStatus(const std::string& text) override;
-    void setCounter(CounterBox box, const std::string& text) override;
-    void flush() override;
-    void runEnded() override;
 
     // The widget of a control of the layout.
     QWidget* control(forms::ProgressControl id) const { return controls_[static_cast<size_t>(id)]; }
@@ -54,17 +47,21 @@ public slots:
     void reject() override; // Escape does not close the window
 
 protected:
+    // ProgressDisplay
+    void drawFileName(const std::string& text) override;
+    void drawStatus(const std::string& text) override;
+    void drawCounter(CounterBox box, const std::string& text) override;
+    void drawRunEnded() override;
+
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
-    QLineEdit* box(CounterBox b) const;
     QWidget* makeControl(forms::ProgressControl id);
 
     QtConversation& ui_;
     forms::ProgressForm logic_;
-    forms::PendingProgress pending_;
     bool closing_ = false;
     std::array<QWidget*, forms::kProgressWindow.controls.size()> controls_{};
 };

@@ -78,41 +78,9 @@ void QtConversation::yield()
     YieldToEventLoop();
 }
 
-void QtConversation::flushProgress()
-{
-    if (progress_)
-        progress_->flush();
-}
-
 void QtConversation::flushProgressIfDue()
 {
-    // The window is only seen when the event loop paints it.
-    if (progress_ && EventLoopTurnDue())
-        progress_->flush();
-}
-
-void QtConversation::showFileName(const std::string& text)
-{
-    if (progress_)
-        progress_->setFileName(text);
-}
-
-void QtConversation::showStatus(const std::string& text)
-{
-    if (progress_)
-        progress_->setStatus(text);
-}
-
-void QtConversation::showCounter(CounterBox box, const std::string& text)
-{
-    if (progress_)
-        progress_->setCounter(box, text);
-}
-
-void QtConversation::runEnded()
-{
-    if (progress_)
-        progress_->runEnded();
+    ProgressConversation::flushProgressIfDue(EventLoopTurns());
 }
 
 std::optional<std::string> QtConversation::chooseFile(FileChoice kind, const std::string& filter)

@@ -281,27 +281,32 @@ QGroupBox* MakeFrame(QWidget* parent)
 
 namespace {
 
-std::chrono::microseconds g_interval = std::chrono::milliseconds(5);
-Clock::time_point g_lastTurn;
+forms::TurnPacer g_turns(std::chrono::milliseconds(5), 0, std::chrono::milliseconds(5));
 
 } // namespace
 
+const forms::TurnPacer& EventLoopTurns()
+{
+    return g_turns;
+}
+
 bool EventLoopTurnDue()
 {
-    return g_interval.count() == 0 || Now() - g_lastTurn >= g_interval;
+    return g_turns.due();
 }
 
 void YieldToEventLoop()
 {
-    if (!EventLoopTurnDue())
+    const Clock::time_point start = Now();
+    if (!g_turns.due(start))
         return;
     QCoreApplication::processEvents();
-    g_lastTurn = Now();
+    g_turns.turned(start, Now());
 }
 
 void SetEventLoopInterval(std::chrono::microseconds interval)
 {
-    g_interval = interval;
+    g_turns.setInterval(interval);
 }
 
 void CentreOnScreen(QWidget* window)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Layout.h"
+#include "ProgressConversation.h"
 
 #include <QColor>
 #include <QFont>
@@ -73,6 +74,8 @@ QRect FrameBorderRect(const QGroupBox* frame);
 void YieldToEventLoop();
 // Whether the next YieldToEventLoop() will run the loop.
 bool EventLoopTurnDue();
+// When the loop takes its turns.
+const forms::TurnPacer& EventLoopTurns();
 // Tests set 0: every yield runs the loop.
 void SetEventLoopInterval(std::chrono::microseconds interval);
 

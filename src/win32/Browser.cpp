@@ -1,6 +1,7 @@
 #include "Browser.h"
 
 #include "Controls.h"
+#include "FolderChain.h"
 #include "FolderReader.h"
 
 #include <algorithm>
@@ -16,23 +17,9 @@ std::string lower(std::string s)
     return s;
 }
 
-// True when path is root or lies below it; Windows paths ignore letter case.
-bool isBelow(const std::string& path, const std::string& root)
-{
-    const std::string p = lower(path);
-    std::string r = lower(root);
-    if (p == r)
-        return true;
-    if (r.empty() || r.back() != '\\')
-        r += '\\';
-    return p.starts_with(r);
-}
-
 std::string rootOf(const std::string& path)
 {
-    if (path.size() >= 2 && path[1] == ':')
-        return path.substr(0, 2) + "\\";
-    return "\\";
+    return forms::RootOf(path, forms::kWindowsPaths);
 }
 
 // What the drop-down shows for a drive: "c: [LABEL]", the label when the
@@ -100,7 +87,7 @@ void DriveList::showDriveOf(const std::string& path)
     const std::string p = NativePath(path);
     const std::string* best = nullptr;
     for (const std::string& root : roots_)
-        if (isBelow(p, root) && (!best || root.size() > best->size()))
+        if (forms::IsBelow(p, root, forms::kWindowsPaths) && (!best || root.size() > best->size()))
             best = &root;
     if (!best) {
         roots_.push_back(rootOf(p));
@@ -132,51 +119,27 @@ bool FolderList::setPath(const std::string& path, const std::string& root, std::
 {
     changed = false;
     const std::string p = NativePath(path);
-    std::string r = NativePath(root.empty() ? rootOf(p) : root);
-    if (!isBelow(p, r))
-        r = rootOf(p);
-
     std::vector<std::string> subFolders;
     if (!forms::ListSubFolders(p, subFolders, error))
         return false;
+    const forms::FolderChain chain = forms::ChainOfFolders(p, NativePath(root), subFolders, forms::kWindowsPaths);
 
     SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
     SendMessageW(list_, LB_RESETCONTENT, 0, 0);
     rowPaths_.clear();
-    auto add = [this](int depth, const std::string& name, const std::string& full) {
-        const std::wstring text = std::wstring(static_cast<size_t>(depth) * 2, L' ') + Wide(name);
+    for (const forms::FolderRow& row : chain.rows) {
+        const std::wstring text = std::wstring(static_cast<size_t>(row.depth) * 2, L' ') + Wide(row.name);
         SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-        rowPaths_.push_back(full);
-    };
-    add(0, r, r);
-    std::string at = r;
-    int depth = 0;
-    const std::string rest = p.size() > r.size() ? p.substr(r.size()) : std::string();
-    size_t start = 0;
-    while (start < rest.size()) {
-        size_t end = rest.find('\\', start);
-        if (end == std::string::npos)
-            end = rest.size();
-        if (end > start) {
-            const std::string part = rest.substr(start, end - start);
-            if (at.back() != '\\')
-                at += '\\';
-            at += part;
-            add(++depth, part, at);
-        }
-        start = end + 1;
+        rowPaths_.push_back(row.path);
     }
-    const int current = depth;
-    for (const std::string& name : subFolders)
-        add(depth + 1, name, (p.back() == '\\' ? p : p + '\\') + name);
-    SendMessageW(list_, LB_SETCURSEL, static_cast<WPARAM>(current), 0);
-    SendMessageW(list_, LB_SETTOPINDEX, static_cast<WPARAM>(current), 0);
+    SendMessageW(list_, LB_SETCURSEL, chain.current, 0);
+    SendMessageW(list_, LB_SETTOPINDEX, chain.current, 0);
     SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(list_, nullptr, TRUE);
 
     changed = p != path_;
     path_ = p;
-    root_ = r;
+    root_ = chain.root;
     return true;
 }
 

@@ -62,7 +62,7 @@ void registerClass()
         InitCommonControlsEx(&controls);
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = DefWindowProcW;
+        wc.lpfnWndProc = &Window::Procedure;
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         wc.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
@@ -93,9 +93,7 @@ Form1::Form1(Win32Conversation& ui, std::filesystem::path programFolder)
     const SIZE size =
         WindowSizeFor(Px(forms::kMainWindow.client.width), Px(forms::kMainWindow.client.height), kStyle, 0);
     hwnd_ = CreateWindowExW(0, kClassName, Wide(forms::kMainCaption).c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
-                            size.cx, size.cy, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Form1::WindowProc));
+                            size.cx, size.cy, nullptr, nullptr, GetModuleHandleW(nullptr), creationParameter());
     buildWindow();
     CentreOnScreen(hwnd_);
     openStartFolder();
@@ -103,10 +101,7 @@ Form1::Form1(Win32Conversation& ui, std::filesystem::path programFolder)
 
 Form1::~Form1()
 {
-    if (IsWindow(hwnd_)) {
-        SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
-        DestroyWindow(hwnd_);
-    }
+    destroyWindow();
 }
 
 void Form1::buildWindow()
@@ -161,14 +156,6 @@ void Form1::show(int showCommand)
     SetFocus(lastFocus_);
 }
 
-LRESULT CALLBACK Form1::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    auto* self = reinterpret_cast<Form1*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (!self)
-        return DefWindowProcW(hwnd, msg, wParam, lParam);
-    return self->handle(msg, wParam, lParam);
-}
-
 // Enter in the folder list opens the folder, as a double-click does.
 LRESULT CALLBACK Form1::FolderKeys(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR self)
 {
@@ -182,7 +169,7 @@ LRESULT CALLBACK Form1::FolderKeys(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
     return DefSubclassProc(hwnd, msg, wParam, lParam);
 }
 
-LRESULT Form1::handle(UINT msg, WPARAM wParam, LPARAM lParam)
+LRESULT Form1::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_COMMAND:
@@ -192,10 +179,6 @@ LRESULT Form1::handle(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_CTLCOLORLISTBOX:
         if (HBRUSH brush = colours_.paint(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam)))
             return reinterpret_cast<LRESULT>(brush);
-        break;
-    case WM_SETCURSOR:
-        if (KeepBusyPointer())
-            return TRUE;
         break;
     case WM_ACTIVATE:
         if (LOWORD(wParam) == WA_INACTIVE) {

@@ -9,6 +9,7 @@
 #include "MainForm.h"
 #include "MainView.h"
 #include "Win32Conversation.h"
+#include "Window.h"
 
 #include <windows.h>
 
@@ -22,14 +23,13 @@ namespace pilvane::win32 {
 
 class Form2;
 
-class Form1 : public forms::MainView {
+class Form1 : public Window, public forms::MainView {
 public:
     Form1(Win32Conversation& ui, std::filesystem::path programFolder);
     ~Form1() override;
     Form1(const Form1&) = delete;
     Form1& operator=(const Form1&) = delete;
 
-    HWND handle() const { return hwnd_; }
     forms::MainForm& logic() { return logic_; }
     // Shows the window with the first button focused.
     void show(int showCommand);
@@ -70,9 +70,8 @@ public:
          Command11 = nullptr;
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK FolderKeys(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR self);
-    LRESULT handle(UINT msg, WPARAM wParam, LPARAM lParam);
+    LRESULT handleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
     void buildWindow();
     void openStartFolder();
     void command(int id, int code, HWND from);
@@ -80,7 +79,6 @@ private:
     HWND button(forms::Control control) const;
 
     Win32Conversation& ui_;
-    HWND hwnd_ = nullptr;
     forms::MainForm logic_;
     DriveList drives_;
     FolderList folders_;

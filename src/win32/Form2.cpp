@@ -17,7 +17,7 @@ void registerClass()
     static const bool done = [] {
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = DefWindowProcW;
+        wc.lpfnWndProc = &Window::Procedure;
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
@@ -58,9 +58,7 @@ Form2::Form2(forms::MainForm& main, Win32Conversation& ui, HWND owner)
     const auto& layout = forms::kProgressWindow;
     const SIZE size = WindowSizeFor(Px(layout.client.width), Px(layout.client.height), kStyle, WS_EX_DLGMODALFRAME);
     hwnd_ = CreateWindowExW(WS_EX_DLGMODALFRAME, kClassName, Wide(layout.title).c_str(), kStyle, 0, 0, size.cx, size.cy,
-                            owner, nullptr, GetModuleHandleW(nullptr), nullptr);
-    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Form2::WindowProc));
+                            owner, nullptr, GetModuleHandleW(nullptr), creationParameter());
 
     for (const forms::ProgressControl c : CreationOrder(layout)) {
         const Win32Control<Form2> w = Win32Of(c);
@@ -83,8 +81,7 @@ Form2::~Form2()
 {
     ui_.setProgressDisplay(nullptr);
     KillTimer(hwnd_, kTimer1);
-    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
-    DestroyWindow(hwnd_);
+    destroyWindow();
 }
 
 void Form2::run()
@@ -92,31 +89,14 @@ void Form2::run()
     EnableWindow(owner_, FALSE);
     ShowWindow(hwnd_, SW_SHOW);
     UpdateWindow(hwnd_);
-    MSG msg;
-    while (!closed_) {
-        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-        if (got == 0) {
-            PostQuitMessage(static_cast<int>(msg.wParam)); // for the main loop
-            break;
-        }
-        if (got > 0)
-            DispatchOne(msg);
-    }
+    RunMessageLoop(&closed_);
     // The owner comes back before this window goes, so it is activated.
     EnableWindow(owner_, TRUE);
     SetActiveWindow(owner_);
     ShowWindow(hwnd_, SW_HIDE);
 }
 
-LRESULT CALLBACK Form2::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    auto* self = reinterpret_cast<Form2*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (!self)
-        return DefWindowProcW(hwnd, msg, wParam, lParam);
-    return self->handle(msg, wParam, lParam);
-}
-
-LRESULT Form2::handle(UINT msg, WPARAM wParam, LPARAM lParam)
+LRESULT Form2::handleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_TIMER:
@@ -143,10 +123,6 @@ LRESULT Form2::handle(UINT msg, WPARAM wParam, LPARAM lParam)
         if (HBRUSH brush = colours_.paint(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam)))
             return reinterpret_cast<LRESULT>(brush);
         break;
-    case WM_SETCURSOR:
-        if (KeepBusyPointer())
-            return TRUE;
-        break;
     default:
         break;
     }
@@ -169,46 +145,24 @@ void Form2::closeWindow()
     PostMessageW(hwnd_, WM_NULL, 0, 0); // wakes the loop in run()
 }
 
-HWND Form2::box(CounterBox b) const
+void Form2::drawFileName(const std::string& text)
 {
-    switch (b) {
-    case CounterBox::NDB: return NDB;
-    case CounterBox::NDBD: return NDBD;
-    case CounterBox::VOR: return VOR;
-    case CounterBox::VORD: return VORD;
-    case CounterBox::APT: return APT;
-    case CounterBox::APTD: return APTD;
-    }
-    return NDB;
+    SetWindowTextUtf8(filenm, text);
 }
 
-void Form2::setFileName(const std::string& text)
+void Form2::drawStatus(const std::string& text)
 {
-    pending_.setFileName(text);
+    SetWindowTextUtf8(Label4, text);
 }
 
-void Form2::setStatus(const std::string& text)
+void Form2::drawCounter(CounterBox b, const std::string& text)
 {
-    pending_.setStatus(text);
+    SetWindowTextUtf8(forms::CounterBoxOf(b, NDB, VOR, APT, NDBD, VORD, APTD), text);
 }
 
-void Form2::setCounter(CounterBox b, const std::string& text)
+void Form2::drawRunEnded()
 {
-    pending_.setCounter(b, text);
-}
-
-void Form2::flush()
-{
-    pending_.drawChanged([this](const std::string& text) { SetWindowTextUtf8(filenm, text); },
-                         [this](const std::string& text) { SetWindowTextUtf8(Label4, text); },
-                         [this](CounterBox b, const std::string& text) { SetWindowTextUtf8(box(b), text); });
-}
-
-void Form2::runEnded()
-{
-    flush();
     EnableWindow(Command1, TRUE);
-    // The only control that takes the focus: Enter or Space then closes.
     SetFocus(Command1);
 }
 

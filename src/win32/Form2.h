@@ -6,9 +6,10 @@
 #include "Controls.h"
 #include "Layout.h"
 #include "MainForm.h"
-#include "PendingProgress.h"
+#include "ProgressConversation.h"
 #include "ProgressForm.h"
 #include "Win32Conversation.h"
+#include "Window.h"
 
 #include <windows.h>
 
@@ -17,14 +18,13 @@
 
 namespace pilvane::win32 {
 
-class Form2 : public forms::ProgressView, public ProgressDisplay {
+class Form2 : public Window, public forms::ProgressView, public forms::ProgressDisplay {
 public:
     Form2(forms::MainForm& main, Win32Conversation& ui, HWND owner);
     ~Form2() override;
     Form2(const Form2&) = delete;
     Form2& operator=(const Form2&) = delete;
 
-    HWND handle() const { return hwnd_; }
     // The window of a control of the layout.
     HWND control(forms::ProgressControl id) const { return controls_[static_cast<size_t>(id)]; }
     // Shows the window with its owner disabled and returns when it is closed.
@@ -35,31 +35,27 @@ public:
     void stopTimer() override;
     void closeWindow() override;
 
-    // ProgressDisplay
-    void setFileName(const std::string& text) override;
-    void setStatus(const std::string& text) override;
-    void setCounter(CounterBox box, const std::string& text) override;
-    void flush() override;
-    void runEnded() override;
-
     HWND filenm = nullptr, Label4 = nullptr, Label5 = nullptr, Label6 = nullptr, Label7 = nullptr,
          Label8 = nullptr, Label9 = nullptr;
     HWND NDB = nullptr, VOR = nullptr, APT = nullptr, NDBD = nullptr, VORD = nullptr, APTD = nullptr;
     HWND Command1 = nullptr;
 
+protected:
+    // ProgressDisplay
+    void drawFileName(const std::string& text) override;
+    void drawStatus(const std::string& text) override;
+    void drawCounter(CounterBox box, const std::string& text) override;
+    void drawRunEnded() override;
+
 private:
-    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-    LRESULT handle(UINT msg, WPARAM wParam, LPARAM lParam);
-    HWND box(CounterBox b) const;
+    LRESULT handleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
     Win32Conversation& ui_;
     HWND owner_;
-    HWND hwnd_ = nullptr;
     forms::ProgressForm logic_;
     std::array<HWND, forms::kProgressWindow.controls.size()> controls_{};
     ControlColours colours_;
     bool closed_ = false;
-    forms::PendingProgress pending_; // drawn at each turn of the loop, before a box and at the end
 };
 
 } // namespace pilvane::win32

@@ -1,5 +1,5 @@
 // Starting the Windows program: the main window over the host database
-// beside the program, and the message loop that runs it.
+// beside the program; RunMessageLoop (Window.h) then runs it.
 #pragma once
 
 #include "Form1.h"
@@ -14,8 +14,5 @@ namespace pilvane::win32 {
 // failed (its message has then been shown, and no window was shown).
 std::unique_ptr<Form1> OpenMainWindow(Win32Conversation& ui, const std::filesystem::path& programFolder,
                                       int showCommand);
-
-// Runs until the program ends; returns its exit code.
-int RunMessageLoop();
 
 } // namespace pilvane::win32

@@ -2,10 +2,10 @@
 
 #include "Clock.h"
 #include "Controls.h"
+#include "Window.h"
 
 #include <commdlg.h>
 
-#include <algorithm>
 #include <chrono>
 
 namespace pilvane::win32 {
@@ -13,13 +13,10 @@ namespace pilvane::win32 {
 namespace {
 
 bool busy = false;
-Clock::time_point nextTurn;
-constexpr auto kTurnInterval = std::chrono::milliseconds(5);
 // Under Wine a turn that redraws the progress window costs several
 // milliseconds; the time between turns grows with it, so that turns take
 // at most a tenth of a scan, up to a tenth of a second between them.
-constexpr int kWorkPerTurn = 9;
-constexpr auto kLongestInterval = std::chrono::milliseconds(100);
+forms::TurnPacer turns(std::chrono::milliseconds(5), 9, std::chrono::milliseconds(100));
 
 // Boxes belong to the window the user works in, so that they stay above the
 // progress window during a scan.
@@ -77,18 +74,6 @@ bool KeepBusyPointer()
     return busy;
 }
 
-void PumpMessages()
-{
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) {
-            PostQuitMessage(static_cast<int>(msg.wParam));
-            return;
-        }
-        DispatchOne(msg);
-    }
-}
-
 Win32Conversation::~Win32Conversation()
 {
     setBusy(false);
@@ -115,13 +100,11 @@ void Win32Conversation::setBusy(bool on)
 bool Win32Conversation::pumpIfDue()
 {
     const Clock::time_point start = Now();
-    // A clock set back (by a test) finds the next turn too far ahead.
-    if (start < nextTurn && nextTurn - start <= kLongestInterval)
+    if (!turns.due(start))
         return false;
     flushProgress();
     PumpMessages();
-    const Clock::time_point end = Now();
-    nextTurn = end + std::clamp<Clock::duration>((end - start) * kWorkPerTurn, kTurnInterval, kLongestInterval);
+    turns.turned(start, Now());
     return true;
 }
 
@@ -147,36 +130,6 @@ std::optional<std::string> Win32Conversation::chooseFile(FileChoice kind, const 
     if (!chosen)
         return std::nullopt;
     return Utf8(name);
-}
-
-void Win32Conversation::flushProgress()
-{
-    if (progress_)
-        progress_->flush();
-}
-
-void Win32Conversation::showFileName(const std::string& text)
-{
-    if (progress_)
-        progress_->setFileName(text);
-}
-
-void Win32Conversation::showStatus(const std::string& text)
-{
-    if (progress_)
-        progress_->setStatus(text);
-}
-
-void Win32Conversation::showCounter(CounterBox box, const std::string& text)
-{
-    if (progress_)
-        progress_->setCounter(box, text);
-}
-
-void Win32Conversation::runEnded()
-{
-    if (progress_)
-        progress_->runEnded();
 }
 
 } // namespace pilvane::win32

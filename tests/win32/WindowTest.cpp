@@ -458,5 +458,34 @@ TEST(Startup, WithoutTheHostDatabaseSaysSoAndOpensNoWindow)
     EXPECT_EQ(FindWindowW(L"PilvaneForm1", nullptr), nullptr);
 }
 
+bool modalWindowClosed = false;
+
+void CALLBACK CloseTheModalWindow(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(nullptr, timer);
+    modalWindowClosed = true;
+}
+
+// One loop runs the program, the modal progress window and a long command's
+// turns: a modal loop ends when its window closes, and a request to end the
+// program that comes to a turn or a modal loop reaches the program's loop.
+TEST(MessageLoop, AModalLoopEndsWithItsWindowAndLeavesTheRequestToEndToTheProgram)
+{
+    modalWindowClosed = false;
+    SetTimer(nullptr, 0, 10, &CloseTheModalWindow);
+    EXPECT_EQ(RunMessageLoop(&modalWindowClosed), 0);
+    EXPECT_TRUE(modalWindowClosed);
+    MSG msg;
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) << "closing is no request to end";
+
+    PostQuitMessage(3);
+    PumpMessages();
+    bool closed = false;
+    RunMessageLoop(&closed);
+    EXPECT_FALSE(closed);
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) << "the request to end is still queued";
+    EXPECT_EQ(RunMessageLoop(), 3);
+}
+
 } // namespace
 } // namespace pilvane::win32::test
