@@ -252,7 +252,7 @@ TEST_P(Engines, ClearCommandsDeleteTheirRows)
         if (GetParam() == "odbc") {
             // No file to copy or compact: each step says so and the command goes on.
             const std::vector<std::string> said = {kBackupSkippedMessage, kCompactSkippedMessage, kClearDoneMessage};
-            EXPECT_EQ(ui.messages, said);
+            EXPECT_EQ(ui.messages(), said);
         } else {
             EXPECT_TRUE(fs::exists(dir / "kvfdb.bak"));
         }
@@ -422,7 +422,7 @@ TEST_P(Engines, ReadOnlyDatabaseEndsTheScanAtTheFirstRow)
         if (!folder) {
             EXPECT_NE(outcome.detail.find("readonly"), std::string::npos) << "the engine's own text: " << outcome.detail;
         }
-        EXPECT_EQ(ui.messages, std::vector<std::string>{"Could not write to the Corvath database " +
+        EXPECT_EQ(ui.messages(), std::vector<std::string>{"Could not write to the Corvath database " +
                                                         LocationForMessages(location(file)) +
                                                         ". It cannot be written to. Scan will be aborted."});
         EXPECT_TRUE(ui.ended);
