@@ -12,11 +12,6 @@
 namespace pilvane::ui::test {
 namespace {
 
-namespace fs = std::filesystem;
-using pilvane::test::BglContent;
-using pilvane::test::Content;
-using pilvane::test::Ndb;
-
 // What the progress window showed when a message box was up.
 struct Seen {
     std::string message, status, fileName;
@@ -58,7 +53,7 @@ protected:
         };
     }
 
-    std::string WriteBgl(const std::string& name, const BglContent& content)
+    std::string WriteBgl(const std::string& name, const pilvane::test::BglContent& content)
     {
         return pilvane::test::SaveBgl(data / name, content);
     }
@@ -101,7 +96,7 @@ protected:
 // Exit enabled only once the run has ended.
 TEST_F(ScanCommand, DrawsEachCounterInItsBoxAndEnablesExitAtTheEnd)
 {
-    const std::vector<BglContent> scenery = pilvane::test::SixCountsScenery();
+    const std::vector<pilvane::test::BglContent> scenery = pilvane::test::SixCountsScenery();
     const std::vector<std::string> list = {WriteBgl("a.bgl", scenery[0]), WriteBgl("b.bgl", scenery[1])};
     SetList(list);
 
@@ -127,9 +122,9 @@ TEST_F(ScanCommand, DamagedFileAmongManyStopsTheRunAtItsNameWhileTheUserPressesC
     std::vector<std::string> list;
     for (int i = 0; i < 40; ++i) {
         const std::string name = "f" + std::to_string(i);
-        list.push_back(WriteBgl(name + ".bgl", Content({Ndb("N", name.c_str(), 60.0 + i * 0.01, 24.9)})));
+        list.push_back(WriteBgl(name + ".bgl", pilvane::test::Content({pilvane::test::Ndb("N", name.c_str(), 60.0 + i * 0.01, 24.9)})));
     }
-    BglContent bad = Content({Ndb("OK", "GOOD", 61.0, 25.0), Ndb("BD", "BAD", 61.5, 25.5)});
+    pilvane::test::BglContent bad = pilvane::test::Content({pilvane::test::Ndb("OK", "GOOD", 61.0, 25.0), pilvane::test::Ndb("BD", "BAD", 61.5, 25.5)});
     bad.ndbs[1].freq[0] = 0x3A; // a frequency digit above 9
     list[25] = WriteBgl("bad.bgl", bad);
     SetList(list);

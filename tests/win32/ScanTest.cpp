@@ -16,12 +16,6 @@
 namespace pilvane::win32::test {
 namespace {
 
-namespace fs = std::filesystem;
-using pilvane::test::BglContent;
-using pilvane::test::Content;
-using pilvane::test::Ndb;
-using pilvane::test::TempDir;
-
 // What the windows showed when the closing message was up.
 struct Seen {
     std::string message, status, fileName;
@@ -88,7 +82,7 @@ protected:
         };
     }
 
-    std::string WriteBgl(const std::string& name, const BglContent& content)
+    std::string WriteBgl(const std::string& name, const pilvane::test::BglContent& content)
     {
         return pilvane::test::SaveBgl(data / name, content);
     }
@@ -103,7 +97,7 @@ protected:
         scanning = nullptr;
     }
 
-    TempDir program, data;
+    pilvane::test::TempDir program, data;
     ScriptedWin32Conversation ui;
     std::unique_ptr<Form1> form;
     std::vector<Seen> seen;
@@ -116,7 +110,7 @@ protected:
 // there.
 TEST_F(Scan, DrawsEachCounterInItsBoxAndEndsWithScanComplete)
 {
-    const std::vector<BglContent> scenery = pilvane::test::SixCountsScenery();
+    const std::vector<pilvane::test::BglContent> scenery = pilvane::test::SixCountsScenery();
     const std::vector<std::string> list = {WriteBgl("a.bgl", scenery[0]), WriteBgl("b.bgl", scenery[1])};
     LoadList(*form, ui, data / "scan.lst", list);
     ui.log.clear();
@@ -144,7 +138,7 @@ TEST_F(Scan, DrawsEachCounterInItsBoxAndEndsWithScanComplete)
 
 TEST_F(Scan, ExitHasTheFocusAgainOnceTheClosingMessageIsAnswered)
 {
-    const std::string a = WriteBgl("a.bgl", Content({Ndb("AB", "ALPHA", 60.1, 24.9)}));
+    const std::string a = WriteBgl("a.bgl", pilvane::test::Content({pilvane::test::Ndb("AB", "ALPHA", 60.1, 24.9)}));
     LoadList(*form, ui, data / "scan.lst", {a});
     realBox = true;
 
