@@ -90,7 +90,7 @@ int main(int argc, char** argv)
         fresh();
         test::ScriptedConversation ui = Silent();
         auto t0 = std::chrono::steady_clock::now();
-        ok &= ClearNavaidTable(ui, db, ClearMode::Entire) == CommandResult::Completed && ui.messages.size() == 1;
+        ok &= ClearNavaidTable(ui, db, ClearMode::Entire) == CommandResult::Completed && ui.messages().size() == 1;
         best[0] = std::min(best[0], seconds(t0));
 
         fresh();

@@ -3,6 +3,7 @@
 // of the same rows, and Add Dir's folder search against a std::filesystem
 // walk that lists the same files. Medians of alternating runs; prints one
 // table and exits 0 when it could measure (missed targets show as MISSED).
+#include "BenchCommon.h"
 #include "BglReader.h"
 #include "FakeViews.h"
 #include "HostDb.h"
@@ -40,12 +41,11 @@ extern char** environ;
 namespace {
 
 using namespace pilvane;
+using namespace pilvane::bench;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr double kScanTarget = 1.25;
 constexpr double kAddDirTarget = 1.5;
-constexpr double kMemoryTargetMb = 50.0;
 
 constexpr const char* kUsage =
     "Usage: pilvane-bench-command [--cli PATH] [--corpus DIR] [--files N] [--records R]\n"
@@ -76,18 +76,6 @@ struct Settings {
     bool scan = true, addDir = true;
 };
 
-double Ms(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 std::string Runs(const std::vector<double>& v)
 {
     std::string s;
@@ -99,51 +87,7 @@ std::string Runs(const std::vector<double>& v)
     return s;
 }
 
-const char* Verdict(bool met)
-{
-    return met ? "met" : "MISSED";
-}
-
 // ---- the scan ------------------------------------------------------------------
-
-// A temporary folder with an empty host database that every run copies.
-class DatabaseFolder {
-public:
-    DatabaseFolder()
-    {
-        std::string pattern = PathToUtf8(fs::temp_directory_path() / "pilvane-bench-XXXXXX");
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot make a temporary folder: " + std::string(std::strerror(errno)));
-        dir_ = PathFromUtf8(pattern);
-        Database db = Database::create(dir_ / "template.mdb");
-        db.exec(kHostSchema);
-        db.close();
-    }
-    ~DatabaseFolder()
-    {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    DatabaseFolder(const DatabaseFolder&) = delete;
-    DatabaseFolder& operator=(const DatabaseFolder&) = delete;
-
-    fs::path fresh(const std::string& name) const
-    {
-        const fs::path path = dir_ / name;
-        remove(path);
-        fs::copy_file(dir_ / "template.mdb", path, fs::copy_options::overwrite_existing);
-        return path;
-    }
-    static void remove(const fs::path& db)
-    {
-        std::error_code ec;
-        fs::remove(db, ec);
-        fs::remove(PathFromUtf8(PathToUtf8(db) + "-journal"), ec);
-    }
-
-private:
-    fs::path dir_;
-};
 
 // The plain loop of the same rows, open to close; returns the milliseconds.
 double InsertRows(const std::vector<WpsRow>& rows, const fs::path& path)
@@ -263,16 +207,6 @@ void BenchScan(const Settings& s)
 
 // ---- Add Dir -------------------------------------------------------------------
 
-bool EndsWithBgl(const std::string& name)
-{
-    if (name.size() < 4)
-        return false;
-    std::string tail = name.substr(name.size() - 4);
-    for (char& c : tail)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return tail == ".bgl";
-}
-
 // Two levels of folders; every second leaf holds a scenery file, every
 // fifth a text file. Made once and kept while its size matches.
 void MakeTree(const fs::path& root, size_t folders)
@@ -305,24 +239,8 @@ void MakeTree(const fs::path& root, size_t folders)
     std::ofstream(stamp) << folders;
 }
 
-// The least a search for the same files can cost: a pre-order walk, a
-// folder's files before its subfolders, dot names and links left out.
-void Walk(const fs::path& folder, std::vector<std::string>& out)
-{
-    std::vector<fs::path> subFolders;
-    for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
-        const std::string name = e.path().filename().string();
-        if (name.starts_with("."))
-            continue;
-        if (e.is_directory() && !e.is_symlink())
-            subFolders.push_back(e.path());
-        else if (e.is_regular_file() && EndsWithBgl(name))
-            out.push_back(e.path().string());
-    }
-    for (const fs::path& sub : subFolders)
-        Walk(sub, out);
-}
-
+// The least a search for the same files can cost: the plain walk the tests
+// compare Add Dir with (test::WalkBglFiles).
 void BenchAddDir(const Settings& s)
 {
     MakeTree(s.tree, s.folders);
@@ -332,7 +250,7 @@ void BenchAddDir(const Settings& s)
     std::vector<double> searchMs, walkMs;
     size_t searchFound = 0, walkFound = 0;
     std::vector<std::string> walked;
-    Walk(s.tree, walked); // warms the cache of the folders
+    test::WalkBglFiles(s.tree, walked); // warms the cache of the folders
     for (int i = 0; i < s.runs; ++i) {
         {
             test::ScriptedConversation ui;
@@ -351,7 +269,7 @@ void BenchAddDir(const Settings& s)
         {
             const auto t0 = Clock::now();
             std::vector<std::string> found;
-            Walk(s.tree, found);
+            test::WalkBglFiles(s.tree, found);
             walkMs.push_back(Ms(Clock::now() - t0));
             walkFound = found.size();
         }
@@ -364,19 +282,6 @@ void BenchAddDir(const Settings& s)
     std::printf("  ratio %.2f (target <= %.2f: %s)\n", ratio, kAddDirTarget, Verdict(ratio <= kAddDirTarget));
     std::printf("  files found: Add Dir %zu, walk %zu (%s)\n", searchFound, walkFound,
                 searchFound == walkFound ? "same" : "DIFFERENT");
-}
-
-bool ParseNumber(const char* text, uint64_t& out)
-{
-    const char* end = text + std::strlen(text);
-    const auto [ptr, ec] = std::from_chars(text, end, out);
-    return ec == std::errc() && ptr == end && ptr != text;
-}
-
-int UsageError(const std::string& text)
-{
-    std::fprintf(stderr, "pilvane-bench-command: %s\nTry 'pilvane-bench-command --help'.\n", text.c_str());
-    return 2;
 }
 
 } // namespace
@@ -392,7 +297,7 @@ int main(int argc, char** argv)
             return 0;
         }
         if (i + 1 >= argc)
-            return UsageError(arg + " needs a value");
+            return UsageError("pilvane-bench-command", arg + " needs a value");
         const char* value = argv[++i];
         uint64_t n = 0;
         if (arg == "--cli")
@@ -406,7 +311,7 @@ int main(int argc, char** argv)
         else if (arg == "--only" && std::string(value) == "adddir")
             s.scan = false;
         else if (!ParseNumber(value, n) || n == 0)
-            return UsageError("bad option or value: " + arg + " " + value);
+            return UsageError("pilvane-bench-command", "bad option or value: " + arg + " " + value);
         else if (arg == "--files")
             s.corpusOptions.files = n;
         else if (arg == "--records")
@@ -416,7 +321,7 @@ int main(int argc, char** argv)
         else if (arg == "--runs")
             s.runs = static_cast<int>(n);
         else
-            return UsageError("bad option or value: " + arg + " " + value);
+            return UsageError("pilvane-bench-command", "bad option or value: " + arg + " " + value);
     }
     try {
         if (s.scan)

@@ -1,6 +1,7 @@
 // Times the FMC import of a large pair of data files against a plain SQLite
 // insert loop of the same rows. Prints one table and exits 0; a missed
 // target is reported, not failed.
+#include "BenchCommon.h"
 #include "Find98.h"
 #include "FmcImport.h"
 #include "HostDb.h"
@@ -29,8 +30,8 @@
 namespace {
 
 using namespace pilvane;
+using namespace pilvane::bench;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr double kTarget = 1.5;
 
@@ -51,11 +52,6 @@ struct Settings {
     int repeat = 3;
     unsigned seed = 1;
 };
-
-double Ms(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
 
 // One row as the import stores it.
 struct Row {
@@ -135,42 +131,6 @@ std::vector<Row> MakeFiles(const fs::path& dir, const Settings& s)
     }
     return rows;
 }
-
-// A temporary folder with an empty host database to copy from.
-class Folder {
-public:
-    Folder()
-    {
-        std::string pattern = PathToUtf8(fs::temp_directory_path() / "pilvane-bench-fmc-XXXXXX");
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot make a temporary folder");
-        dir_ = PathFromUtf8(pattern);
-        Database db = Database::create(dir_ / "template.mdb");
-        db.exec(kHostSchema);
-        db.close();
-    }
-    ~Folder()
-    {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    const fs::path& dir() const { return dir_; }
-    // A fresh empty host database in its own folder (the compaction works
-    // beside it).
-    fs::path fresh(const std::string& name) const
-    {
-        const fs::path folder = dir_ / name;
-        std::error_code ec;
-        fs::remove_all(folder, ec);
-        fs::create_directories(folder);
-        const fs::path db = folder / "kvfdb.mdb";
-        fs::copy_file(dir_ / "template.mdb", db);
-        return db;
-    }
-
-private:
-    fs::path dir_;
-};
 
 struct Timing {
     bool ok = false;
@@ -319,7 +279,7 @@ int main(int argc, char** argv)
     if (!ParseArgs(argc, argv, s))
         return 2;
     try {
-        Folder folder;
+        DatabaseFolder folder;
         const fs::path data = folder.dir() / "FS2000";
         fs::create_directories(data);
         const std::vector<Row> rows = MakeFiles(data, s);
@@ -329,25 +289,25 @@ int main(int argc, char** argv)
         std::vector<Timing> a, b, bCache;
         uint64_t hashA = 0, hashB = 0;
         for (int k = 0; k < s.repeat; ++k) {
-            const fs::path dbA = folder.fresh("a");
+            const fs::path dbA = folder.freshInFolder("a");
             a.push_back(ImportRun(dbA, data));
             if (!a.back().ok)
                 throw std::runtime_error("import failed: " + a.back().error);
             hashA = TableHash(dbA);
-            const fs::path dbB = folder.fresh("b");
+            const fs::path dbB = folder.freshInFolder("b");
             b.push_back(InsertRun(rows, dbB, 0));
             if (!b.back().ok)
                 throw std::runtime_error("plain insert failed: " + b.back().error);
             hashB = TableHash(dbB);
-            bCache.push_back(InsertRun(rows, folder.fresh("b2"), kWpsPageCacheKiB));
+            bCache.push_back(InsertRun(rows, folder.freshInFolder("b2"), kWpsPageCacheKiB));
         }
 
         // Informational: replacing a full table, and the whole command with
         // its compaction.
-        const fs::path full = folder.fresh("c");
+        const fs::path full = folder.freshInFolder("c");
         ImportRun(full, data);
         const Timing replace = ImportRun(full, data);
-        const fs::path command = folder.fresh("d");
+        const fs::path command = folder.freshInFolder("d");
         test::ScriptedConversation ui; // Yes to the warning, No to the backup
         ui.answer(Question::ImportFmc, true);
         ui.answer(Question::Backup, false);

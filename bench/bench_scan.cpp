@@ -2,6 +2,7 @@
 // rows, and the BGL reader against reading every file whole, on a synthetic
 // corpus the size of a large scenery library. Prints one table and exits 0;
 // missed targets are reported, not failed.
+#include "BenchCommon.h"
 #include "BglReader.h"
 #include "HostDb.h"
 #include "HostSchema.h"
@@ -40,12 +41,11 @@ extern char** environ;
 namespace {
 
 using namespace pilvane;
+using namespace pilvane::bench;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr double kScanTarget = 1.5;
 constexpr double kReaderTarget = 2.0;
-constexpr double kMemoryTargetMb = 50.0;
 const std::string kOdbcPrefix = "odbc:Driver=SQLite3;Database=";
 
 constexpr const char* kUsage =
@@ -71,11 +71,6 @@ struct Settings {
     scenery::Options corpusOptions{2000, 100000, 204800, 5, 1};
     int repeat = 3;
 };
-
-double Ms(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
 
 // Read-class and write-class system calls of this process, from
 // /proc/self/io. Reading that file costs one read call itself, which
@@ -139,56 +134,6 @@ long VmHwmKb()
 }
 
 // ---- temporary databases --------------------------------------------------
-
-// A temporary folder holding an empty host database; every run starts
-// from a copy of it.
-class DatabaseFolder {
-public:
-    DatabaseFolder()
-    {
-        std::string pattern = PathToUtf8(fs::temp_directory_path() / "pilvane-bench-XXXXXX");
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot make a temporary folder: " + std::string(std::strerror(errno)));
-        dir_ = PathFromUtf8(pattern);
-        template_ = dir_ / "template.mdb";
-        try {
-            Database db = Database::create(template_);
-            db.exec(kHostSchema);
-            db.close();
-        } catch (...) {
-            std::error_code ec;
-            fs::remove_all(dir_, ec);
-            throw;
-        }
-    }
-    ~DatabaseFolder()
-    {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    DatabaseFolder(const DatabaseFolder&) = delete;
-    DatabaseFolder& operator=(const DatabaseFolder&) = delete;
-
-    const fs::path& dir() const { return dir_; }
-
-    fs::path fresh(const std::string& name) const
-    {
-        const fs::path path = dir_ / name;
-        remove(path);
-        fs::copy_file(template_, path, fs::copy_options::overwrite_existing);
-        return path;
-    }
-    static void remove(const fs::path& db)
-    {
-        std::error_code ec;
-        fs::remove(db, ec);
-        fs::remove(PathFromUtf8(PathToUtf8(db) + "-journal"), ec);
-    }
-
-private:
-    fs::path dir_;
-    fs::path template_;
-};
 
 // Every row of WPS in insertion order, folded into one number, to show that
 // two ways of filling the table left the same table behind.
@@ -438,24 +383,6 @@ void PrintCounters(const char* label, const ScanCounters& c)
     std::printf("  %-18s %8d %8d %8d %8d %8d %8d\n", label, c.NDB, c.NDBD, c.VOR, c.VORD, c.APT, c.APTD);
 }
 
-const char* Verdict(bool met)
-{
-    return met ? "met" : "MISSED";
-}
-
-bool ParseNumber(const char* text, uint64_t& out)
-{
-    const char* end = text + std::strlen(text);
-    const auto [ptr, ec] = std::from_chars(text, end, out);
-    return ec == std::errc() && ptr == end && ptr != text;
-}
-
-int UsageError(const std::string& text)
-{
-    std::fprintf(stderr, "pilvane-bench-scan: %s\nTry 'pilvane-bench-scan --help'.\n", text.c_str());
-    return 2;
-}
-
 // The generator's memory would count in the peak of every child spawned
 // later, so it runs in a child of its own.
 void GenerateInChild(const fs::path& dir, const scenery::Options& options)
@@ -670,19 +597,20 @@ int main(int argc, char** argv)
             return 0;
         }
         if (i + 1 >= argc)
-            return UsageError(arg.starts_with("--") ? arg + " needs a value" : "unexpected argument " + arg);
+            return UsageError("pilvane-bench-scan",
+                              arg.starts_with("--") ? arg + " needs a value" : "unexpected argument " + arg);
         if (arg == "--corpus") {
             s.corpus = PathFromUtf8(argv[++i]);
             continue;
         }
         uint64_t value = 0;
         if (!ParseNumber(argv[i + 1], value))
-            return UsageError(arg + " needs a whole number, not '" + argv[i + 1] + "'");
+            return UsageError("pilvane-bench-scan", arg + " needs a whole number, not '" + argv[i + 1] + "'");
         ++i;
         if (arg == "--files" && value >= 1 && value <= kMaxListEntries)
             s.corpusOptions.files = static_cast<size_t>(value);
         else if (arg == "--files")
-            return UsageError("--files takes a number from 1 to 32767");
+            return UsageError("pilvane-bench-scan", "--files takes a number from 1 to 32767");
         else if (arg == "--records")
             s.corpusOptions.records = static_cast<size_t>(value);
         else if (arg == "--padding")
@@ -690,15 +618,15 @@ int main(int argc, char** argv)
         else if (arg == "--duplicates" && value <= 100)
             s.corpusOptions.duplicatePercent = static_cast<unsigned>(value);
         else if (arg == "--duplicates")
-            return UsageError("--duplicates takes a percentage from 0 to 100");
+            return UsageError("pilvane-bench-scan", "--duplicates takes a percentage from 0 to 100");
         else if (arg == "--seed")
             s.corpusOptions.seed = value;
         else if (arg == "--repeat" && value >= 1 && value <= 100)
             s.repeat = static_cast<int>(value);
         else if (arg == "--repeat")
-            return UsageError("--repeat takes a number from 1 to 100");
+            return UsageError("pilvane-bench-scan", "--repeat takes a number from 1 to 100");
         else
-            return UsageError("unknown option " + arg);
+            return UsageError("pilvane-bench-scan", "unknown option " + arg);
     }
 
     try {

@@ -3,6 +3,7 @@
 // headless scan, and (b) Add Dir over a large folder tree against
 // `find DIR -iname '*.bgl'`. Prints one table and exits 0; missed targets
 // are reported, not failed.
+#include "BenchCommon.h"
 #include "Browser.h"
 #include "Form1.h"
 #include "Form2.h"
@@ -39,9 +40,9 @@ extern char** environ;
 namespace {
 
 using namespace pilvane;
+using namespace pilvane::bench;
 using namespace pilvane::ui;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr double kScanTarget = 1.2;
 constexpr double kAddDirTarget = 2.0;
@@ -58,21 +59,6 @@ constexpr const char* kUsage =
     "  --corpus DIR   default /tmp/pilvane-bench-corpus\n"
     "  --tree DIR     default /tmp/pilvane-bench-tree\n"
     "  --repeat K     runs of each timing; the best one counts (default 3)\n";
-
-double Ms(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-void FreshDatabase(const fs::path& path)
-{
-    std::error_code ec;
-    fs::remove(path, ec);
-    fs::remove(PathFromUtf8(PathToUtf8(path) + "-journal"), ec);
-    Database db = Database::create(path);
-    db.exec(kHostSchema);
-    db.close();
-}
 
 // ---- (a) the scan -------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 // to "Scan complete!", against `pilvane-cli.exe scan --list` on the same
 // list. Prints one table and exits 0; a missed target is reported, not failed.
 // Needs a display (under Wine: tests/win32/with-display.sh runs it on one).
+#include "BenchCommon.h"
 #include "Controls.h"
 #include "Form1.h"
 #include "Form2.h"
@@ -26,9 +27,9 @@
 namespace {
 
 using namespace pilvane;
+using namespace pilvane::bench;
 using namespace pilvane::win32;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr double kScanTarget = 1.2;
 
@@ -43,19 +44,6 @@ constexpr const char* kUsage =
     "  --files N      files in the list (default 3000)\n"
     "  --records R    navaids in all (default 30000)\n"
     "  --repeat K     runs of each timing; the best one counts (default 3)\n";
-
-double Ms(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-void FreshDatabase(const fs::path& path)
-{
-    std::error_code ec;
-    fs::remove(path, ec);
-    fs::remove(PathFromUtf8(PathToUtf8(path) + "-journal"), ec);
-    test::MakeHostDb(path);
-}
 
 // The user: picks the list in Load List File, answers every box with OK and
 // presses Exit once the scan has ended.

@@ -8,21 +8,9 @@
 # PILVANE_SHOT_BUILD names a build folder to use as it stands.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
 
-build=${PILVANE_SHOT_BUILD:-}
-if [ -z "$build" ]; then
-  tools/install-deps.sh
-  build=build
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build build -j 2 --target pilvane pilvane-hostdb pilvane-make-scenery
-fi
-build=$(cd "$build" && pwd)
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp "$build"/app/gui/pilvane "$work/pilvane"
-"$build"/app/pilvane-hostdb create "$work/kvfdb.mdb" >/dev/null
+. tools/screenshot-common.sh
+shot_prepare
 
 # A simulator folder: three areas of generated scenery, one switched off.
 sim=$work/FS2002
@@ -35,17 +23,9 @@ printf '%s\r\n' '[General]' 'Title=FS2002 World Scenery' '' \
   '[Area.002]' 'Title=Cities' 'Local=Scenery\Cities' 'Layer=2' 'Active=FALSE' 'Required=FALSE' '' \
   '[Area.003]' 'Title=Island add-on' 'Local=Scenery\Addon' 'Layer=3' 'Active=TRUE' 'Required=FALSE' \
   >"$sim/SCENERY.CFG"
-mkdir -p docs
-
-export PILVANE_SHOT_WORK=$work PILVANE_SHOT_SIM=$sim PILVANE_SHOT_DOCS=$root/docs
-xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
-  openbox >/dev/null 2>&1 &
-  sleep 1
-  cd "$PILVANE_SHOT_WORK"
-  "$PILVANE_SHOT_WORK/pilvane" >/dev/null 2>&1 &
-  app=$!
-  main=$(xdotool search --sync --name "^Pilvane 2.1$" | head -1)
-  sleep 1
+export PILVANE_SHOT_SIM=$sim
+shot_on_display '
+  start_pilvane "$PILVANE_SHOT_WORK"
 
   # "Load List   File" has the focus: Enter opens the Open dialog.
   xdotool key --window "$main" Return

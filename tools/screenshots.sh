@@ -9,36 +9,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-tools/install-deps.sh
-
-build=${PILVANE_SHOT_BUILD:-}
-if [ -z "$build" ]; then
-  build=build
-  jobs=$(nproc 2>/dev/null || echo 2)
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build build -j "$jobs" --target pilvane pilvane-hostdb pilvane-make-scenery
-fi
-build=$(cd "$build" && pwd)
+. tools/screenshot-common.sh
+shot_prepare
 
 demo=$root/demo/out
 if [ ! -f "$demo/scenery/scenery.lst" ]; then
   "$build"/tools/pilvane-make-scenery "$demo/scenery" --files 40 --records 2000 --padding 65536 --duplicates 5 --seed 7
 fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp "$build"/app/gui/pilvane "$work/pilvane"
-"$build"/app/pilvane-hostdb create "$work/kvfdb.mdb" >/dev/null
-mkdir -p docs
-
-export PILVANE_SHOT_WORK=$work PILVANE_SHOT_DEMO=$demo PILVANE_SHOT_DOCS=$root/docs
-xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
-  openbox >/dev/null 2>&1 &
-  sleep 1
-  cd "$PILVANE_SHOT_DEMO/scenery"
-  "$PILVANE_SHOT_WORK/pilvane" >/dev/null 2>&1 &
-  app=$!
-  main=$(xdotool search --sync --name "^Pilvane 2.1$" | head -1)
-  sleep 1
+export PILVANE_SHOT_DEMO=$demo
+shot_on_display '
+  start_pilvane "$PILVANE_SHOT_DEMO/scenery"
 
   # Window on screen: its frame, from the window manager.
   shot() { import -frame -window "$1" "$PILVANE_SHOT_DOCS/$2"; echo "saved docs/$2"; }
@@ -89,11 +69,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
   # Add Dir on the root folder: the kernel'"'"'s trees (/proc, /sys, /dev) are
   # not entered, so no "Error adding file!" box comes up. Then a second one,
   # cancelled.
-  cd /
-  "$PILVANE_SHOT_WORK/pilvane" >/dev/null 2>&1 &
-  app=$!
-  main=$(xdotool search --sync --name "^Pilvane 2.1$" | head -1)
-  sleep 1
+  start_pilvane /
   addDir() { xdotool mousemove --window "$main" $((2355 / 15 + 24)) $((3045 / 15 + 12)) click 1; }
   addDir
   for i in $(seq 1 ${PILVANE_SHOT_ROOT_WAIT:-120}); do

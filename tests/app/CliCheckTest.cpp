@@ -12,13 +12,10 @@
 #include <string>
 #include <vector>
 
-namespace pilvane {
+namespace pilvane::test {
 namespace {
 
 namespace fs = std::filesystem;
-using test::CliRun;
-using test::Quoted;
-using test::RunCli;
 
 constexpr const char* kRows =
     "INSERT INTO WPS (Name, \"Group\", Type, NS, WE, Lat, Lon, Frequency) VALUES "
@@ -199,4 +196,4 @@ TEST(CliCheckBesideProgramTest, FindsTheDatabaseAsTheOtherCommandsDo)
 }
 
 } // namespace
-} // namespace pilvane
+} // namespace pilvane::test

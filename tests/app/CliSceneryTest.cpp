@@ -9,13 +9,10 @@
 
 #include <gtest/gtest.h>
 
-namespace pilvane {
+namespace pilvane::test {
 namespace {
 
 namespace fs = std::filesystem;
-using test::CliRun;
-using test::Quoted;
-using test::RunCli;
 
 // One NDB "SAME" at one place with the frequency each layer gives it.
 test::BglContent Same(uint8_t tens, std::vector<test::BglVor> vors = {})
@@ -150,4 +147,4 @@ TEST(CliSceneryDefault, LibraryOfTheRegistrysSimulatorFolder)
 }
 
 } // namespace
-} // namespace pilvane
+} // namespace pilvane::test

@@ -101,6 +101,11 @@ TEST_P(Engines, InsertTellsAddedFromDuplicateFromOtherRefusals)
     airport.Type = "A";
     airport.Name = "M\xC3\x9CNCHEN";
     airport.Frequency = 0.0;
+    // Beyond Windows-1252 too: under Wine the text passes Wine's odbc32 and
+    // the host's driver manager on its way to the driver.
+    WpsRow fix = airport;
+    fix.Type = "W";
+    fix.Name = "\xC3\x85LESUND \xC5\x81\xC3\x93" "D\xC5\xB9";
 
     EXPECT_EQ(inserter.insert(vor).result, WpsInsertResult::Added);
     const WpsInsertOutcome again = inserter.insert(vor);
@@ -120,10 +125,13 @@ TEST_P(Engines, InsertTellsAddedFromDuplicateFromOtherRefusals)
         EXPECT_EQ(refused.error->sqlState(), "");
     }
     EXPECT_EQ(inserter.insert(airport).result, WpsInsertResult::Added);
+    EXPECT_EQ(inserter.insert(fix).result, WpsInsertResult::Added);
+    EXPECT_EQ(inserter.insert(fix).result, WpsInsertResult::Duplicate);
 
     const std::vector<StoredRow> want = {
         {"ALPHA (ABC)", "C:\\FS98\\SCENERY", "V", -1, 0, "453000", "1511236", 113.9},
         {"M\xC3\x9CNCHEN", "C:\\FS98\\SCENERY", "A", -1, 0, "453000", "1511236", 0.0},
+        {"\xC3\x85LESUND \xC5\x81\xC3\x93" "D\xC5\xB9", "C:\\FS98\\SCENERY", "W", -1, 0, "453000", "1511236", 0.0},
     };
     EXPECT_EQ(test::ReadRows(file), want);
     // Read back through the engine under test as well.
@@ -134,6 +142,8 @@ TEST_P(Engines, InsertTellsAddedFromDuplicateFromOtherRefusals)
     EXPECT_DOUBLE_EQ(read.columnDouble(2), 113.9);
     ASSERT_TRUE(read.step());
     EXPECT_EQ(read.columnText(0), "M\xC3\x9CNCHEN");
+    ASSERT_TRUE(read.step());
+    EXPECT_EQ(read.columnText(0), fix.Name);
     EXPECT_FALSE(read.step());
 }
 
@@ -252,7 +262,7 @@ TEST_P(Engines, ClearCommandsDeleteTheirRows)
         if (GetParam() == "odbc") {
             // No file to copy or compact: each step says so and the command goes on.
             const std::vector<std::string> said = {kBackupSkippedMessage, kCompactSkippedMessage, kClearDoneMessage};
-            EXPECT_EQ(ui.messages, said);
+            EXPECT_EQ(ui.messages(), said);
         } else {
             EXPECT_TRUE(fs::exists(dir / "kvfdb.bak"));
         }
@@ -422,7 +432,7 @@ TEST_P(Engines, ReadOnlyDatabaseEndsTheScanAtTheFirstRow)
         if (!folder) {
             EXPECT_NE(outcome.detail.find("readonly"), std::string::npos) << "the engine's own text: " << outcome.detail;
         }
-        EXPECT_EQ(ui.messages, std::vector<std::string>{"Could not write to the Corvath database " +
+        EXPECT_EQ(ui.messages(), std::vector<std::string>{"Could not write to the Corvath database " +
                                                         LocationForMessages(location(file)) +
                                                         ". It cannot be written to. Scan will be aborted."});
         EXPECT_TRUE(ui.ended);

@@ -12,11 +12,12 @@ namespace {
 
 using namespace std::string_literals;
 
-TEST(JetTest, DriverNameFollowsTheBitness)
+// Windows has one Access driver per bitness, under different names: the
+// program asks for the one of its own.
+TEST(JetTest, TheProgramAsksForTheDriverOfItsOwnBitness)
 {
-    EXPECT_EQ(AccessDriverName(32), L"Microsoft Access Driver (*.mdb)");
-    EXPECT_EQ(AccessDriverName(64), L"Microsoft Access Driver (*.mdb, *.accdb)");
     EXPECT_EQ(AccessDriverName(), AccessDriverName(static_cast<int>(sizeof(void*) * 8)));
+    EXPECT_NE(AccessDriverName(32), AccessDriverName(64));
 }
 
 // The driver reads the attribute list up to its empty entry and splits the

@@ -112,7 +112,9 @@ TEST(OdbcRules, DialectFollowsTheDbmsName)
     EXPECT_EQ(DialectOf("SQLite"), Dialect::Sqlite);
     EXPECT_EQ(DialectOf("ACCESS"), Dialect::Jet);
     EXPECT_EQ(DialectOf("Microsoft SQL Server"), Dialect::Other);
-    EXPECT_EQ(DeleteAllButIntersectionsSql(Dialect::Sqlite), "DELETE FROM WPS WHERE Type <> 'W' COLLATE BINARY");
+    // What the SQLite text deletes is in the engine table (Engines.ClearCommandsDeleteTheirRows);
+    // the Jet text needs the Access driver, which only Windows has, so here
+    // only its words can be checked: a letter-case-sensitive comparison.
     EXPECT_EQ(DeleteAllButIntersectionsSql(Dialect::Jet), "DELETE FROM WPS WHERE StrComp([Type], 'W', 0) <> 0");
 }
 

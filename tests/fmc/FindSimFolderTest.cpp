@@ -41,7 +41,7 @@ bool SameFile(const fs::path& a, const fs::path& b)
 void ExpectFound(const SimFolder& found, const ScriptedConversation& ui, const std::string& text, const fs::path& folder)
 {
     EXPECT_EQ(found.text, text) << found.detail;
-    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(ui.messages().empty());
     EXPECT_TRUE(SameFile(found.airdata, folder / "airdata.fmc")) << found.airdata;
     EXPECT_TRUE(SameFile(found.navdata, folder / "navdata.fmc")) << found.navdata;
 }
@@ -51,7 +51,7 @@ void ExpectFailed(const SimFolder& found, const ScriptedConversation& ui)
     EXPECT_TRUE(found.empty()) << found.text;
     EXPECT_TRUE(found.airdata.empty() && found.navdata.empty());
     EXPECT_FALSE(found.detail.empty());
-    EXPECT_EQ(ui.messages, std::vector<std::string>{kSimFolderMessage});
+    EXPECT_EQ(ui.messages(), std::vector<std::string>{kSimFolderMessage});
 }
 
 TEST(FindSimFolderTest, FolderHoldingBothFilesIsKeptExactlyAsStored)
@@ -163,7 +163,7 @@ TEST(FindSimFolderTest, LetterCaseIsIgnoredInKeysValuesAndFileNames)
     ScriptedConversation ui;
     const SimFolder found = FindSimFolderInWinePrefix(ui, prefix.root());
     EXPECT_EQ(found.text, "c:\\program files\\fs2000") << found.detail;
-    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(ui.messages().empty());
     EXPECT_EQ(found.airdata.filename(), "AIRDATA.FMC");
     EXPECT_EQ(found.navdata.filename(), "NavData.Fmc");
     EXPECT_TRUE(SameFile(found.airdata, folder / "AIRDATA.FMC"));

@@ -219,7 +219,7 @@ TEST_F(FmcImportTest, FailingLineLeavesTheOldTableExactlyAsItWas)
         ASSERT_GE(ui.log.size(), 2u);
         EXPECT_EQ(ui.log[ui.log.size() - 2], std::string("message:") + kFmcErrorMessage);
         EXPECT_EQ(ui.log.back(), "busy:off");
-        EXPECT_EQ(ui.messages.size(), 2u) << "the notice and the error, nothing else";
+        EXPECT_EQ(ui.messages().size(), 2u) << "the notice and the error, nothing else";
         EXPECT_EQ(test::ReadRows(db), oldRows);
     }
 }
@@ -329,7 +329,7 @@ TEST_F(FmcImportTest, UnusableFilesOrDatabaseFailWithTheTableUnchanged)
             test::WriteBytes(fmc / "navdata.fmc", CrLf({"CCC VOR N 5 0 E 6 0"}));
         ScriptedConversation ui = dialog();
         EXPECT_EQ(RunFmcImport(ui, c.database, folderLookup()).result, CommandResult::Failed);
-        EXPECT_EQ(ui.messages.back(), kFmcErrorMessage);
+        EXPECT_EQ(ui.messages().back(), kFmcErrorMessage);
         EXPECT_FALSE(ui.busy);
         EXPECT_EQ(test::ReadRows(db), oldRows);
     }
@@ -354,7 +354,7 @@ TEST_F(FmcImportTest, HeldDatabaseFailsAndSaysAnotherProgramUsesIt)
         EXPECT_EQ(outcome.result, CommandResult::Failed);
         EXPECT_NE(outcome.detail.find("another program is using the database"), std::string::npos)
             << outcome.detail;
-        EXPECT_EQ(ui.messages, (std::vector<std::string>{kFmcProceedMessage, kFmcErrorMessage}));
+        EXPECT_EQ(ui.messages(), (std::vector<std::string>{kFmcProceedMessage, kFmcErrorMessage}));
         EXPECT_FALSE(ui.busy);
         EXPECT_EQ(test::ReadRows(db), oldRows);
     }

@@ -7,19 +7,10 @@
 
 #include <gtest/gtest.h>
 
-namespace pilvane {
+namespace pilvane::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-using test::CliRun;
-using test::Quoted;
-using test::RunCli;
-
-bool Says(const CliRun& r, const std::string& text)
-{
-    return r.out.find(text) != std::string::npos;
-}
 
 class ImportFmcCliTest : public ::testing::Test {
 protected:
@@ -53,8 +44,8 @@ TEST_F(ImportFmcCliTest, ImportsFromTheGivenFolderOrTheWinePrefix)
 {
     CliRun r = RunCli(dbArg() + " --folder " + Quoted(fmc) + " --yes");
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_TRUE(Says(r, "Updating the Corvath database; this can take a few minutes.")) << r.out;
-    EXPECT_TRUE(Says(r, kFmcDoneMessage)) << r.out;
+    EXPECT_TRUE(r.says("Updating the Corvath database; this can take a few minutes.")) << r.out;
+    EXPECT_TRUE(r.says(kFmcDoneMessage)) << r.out;
     EXPECT_EQ(test::CountRows(db), 2);
 
     writeFiles("AAA x N 1 0 E 2 0 \r\nBBB x N 1 0 E 2 0 \r\n", "CCC VOR N 5 0 E 6 0\r\n");
@@ -86,15 +77,15 @@ TEST_F(ImportFmcCliTest, FailuresAndRefusalsGiveANonZeroStatusAndKeepTheTable)
         const CliRun r = RunCli(c.args, c.environment);
         EXPECT_EQ(r.status, c.status) << r.out;
         for (const std::string& text : c.says)
-            EXPECT_TRUE(Says(r, text)) << text << "\n" << r.out;
-        EXPECT_FALSE(Says(r, kFmcDoneMessage)) << r.out;
+            EXPECT_TRUE(r.says(text)) << text << "\n" << r.out;
+        EXPECT_FALSE(r.says(kFmcDoneMessage)) << r.out;
         EXPECT_EQ(test::CountRows(db), 1);
     }
 
     writeFiles("AAA x N 1 0 E 2 0 \r\nBAD x N 1 0 E 2 0\r\n", "");
     const CliRun r = RunCli(dbArg() + " --yes --folder " + Quoted(fmc));
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_TRUE(Says(r, "airdata.fmc, line 2")) << r.out;
+    EXPECT_TRUE(r.says("airdata.fmc, line 2")) << r.out;
     EXPECT_EQ(test::CountRows(db), 1);
 }
 
@@ -106,12 +97,12 @@ TEST_F(ImportFmcCliTest, FailedCompactionFails)
     test::WriteBytes(work, "stale");
     const CliRun r = RunCli(dbArg() + " --folder " + Quoted(fmc) + " --yes");
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_TRUE(Says(r, kCompactErrorMessage)) << r.out;
-    EXPECT_TRUE(Says(r, kFmcDoneMessage)) << r.out;
-    EXPECT_TRUE(Says(r, "Details: The work file " + work.string() + " exists")) << r.out;
+    EXPECT_TRUE(r.says(kCompactErrorMessage)) << r.out;
+    EXPECT_TRUE(r.says(kFmcDoneMessage)) << r.out;
+    EXPECT_TRUE(r.says("Details: The work file " + work.string() + " exists")) << r.out;
     EXPECT_EQ(test::CountRows(db), 2);
     EXPECT_EQ(test::ReadBytes(work), "stale");
 }
 
 } // namespace
-} // namespace pilvane
+} // namespace pilvane::test

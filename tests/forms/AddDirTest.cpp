@@ -5,7 +5,6 @@
 #include "FormTest.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <set>
 
@@ -14,31 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string Lower(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// The order a pre-order walk gives in the file system's own listing order:
-// a folder's BGL files, then each subfolder's whole tree.
-void Walk(const fs::path& folder, std::vector<std::string>& out)
-{
-    std::vector<fs::path> subFolders;
-    for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
-        const std::string name = PathToUtf8(e.path().filename());
-        if (name.starts_with("."))
-            continue;
-        if (e.is_directory() && !e.is_symlink())
-            subFolders.push_back(e.path());
-        else if (e.is_regular_file() && Lower(name).ends_with(".bgl"))
-            out.push_back(U(folder / name));
-    }
-    for (const fs::path& sub : subFolders)
-        Walk(sub, out);
-}
 
 // A folder's path as the search shows it in the status line.
 std::string Shown(const fs::path& folder)
@@ -80,7 +54,7 @@ TEST_F(AddDir, SearchesTheTreeInPreOrderAndReportsAVanishedFolderOnce)
     form.Command7_Click();
 
     std::vector<std::string> expected = {"pre.bgl"};
-    Walk(a, expected);
+    pilvane::test::WalkBglFiles(a, expected);
     EXPECT_EQ(form.listEntries(), expected);
     ExpectShown();
     // What the rules leave out and keep, whatever the listing order.
@@ -239,7 +213,7 @@ TEST_P(AddDirCancel, KeepsOnlyTheFolderBeingListedAndEntersNoOtherFolder)
     std::sort(got.end() - 2, got.end());
     EXPECT_EQ(got, expected);
     ExpectShown();
-    EXPECT_EQ(Messages(ui), std::vector<std::string>{kAddDirCanceled});
+    EXPECT_EQ(ui.messages(), std::vector<std::string>{kAddDirCanceled});
     EXPECT_EQ(view.status, std::to_string(expected.size()) + " file(s) added to list.");
     EXPECT_TRUE(view.enabled[Control::AddDir]);
     EXPECT_FALSE(view.enabled[Control::Cancel]);
@@ -287,7 +261,7 @@ TEST_P(AddDirFocus, GoesBackToAddDirOnlyFromCancel)
     EXPECT_EQ(view.focus, c.focusAfter);
     EXPECT_TRUE(view.enabled[Control::AddDir]);
     EXPECT_FALSE(view.enabled[Control::Cancel]);
-    EXPECT_EQ(Messages(ui), c.cancel ? std::vector<std::string>{kAddDirCanceled} : std::vector<std::string>{});
+    EXPECT_EQ(ui.messages(), c.cancel ? std::vector<std::string>{kAddDirCanceled} : std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -318,7 +292,7 @@ TEST_F(AddDir, CancelBetweenErrorMessagesStopsTheNextOne)
 
     form.Command7_Click();
 
-    EXPECT_EQ(Messages(ui), (std::vector<std::string>{kAddFileError, kAddDirCanceled}));
+    EXPECT_EQ(ui.messages(), (std::vector<std::string>{kAddFileError, kAddDirCanceled}));
     EXPECT_TRUE(view.enabled[Control::AddDir]);
 }
 

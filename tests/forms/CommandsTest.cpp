@@ -12,7 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using pilvane::test::BglContent;
-using pilvane::test::BuildBgl;
 using pilvane::test::Content;
 using pilvane::test::Ndb;
 using pilvane::test::CountRows;
@@ -35,8 +34,7 @@ protected:
 
     std::string WriteBgl(const std::string& name, const BglContent& content)
     {
-        BuildBgl(content).save(data / name);
-        return U(data / name);
+        return pilvane::test::SaveBgl(data / name, content);
     }
 
     struct HandedOver {
@@ -90,7 +88,7 @@ TEST_F(ScanCommand, RunsOnTheTimersTickAndStartsAfreshEachTime)
     EXPECT_TRUE(endedBeforeExit);
     EXPECT_TRUE(closed);
     // Pirkkala added, Malmi left out by the exclude text, ALPHA twice.
-    EXPECT_EQ(Messages(ui), std::vector<std::string>{kScanCompleteMessage});
+    EXPECT_EQ(ui.messages(), std::vector<std::string>{kScanCompleteMessage});
     EXPECT_EQ(form.Counters, (ScanCounters{2, 1, 1, 1, 0, 0}));
     EXPECT_EQ(ui.box(CounterBox::NDB), "2");
     EXPECT_EQ(ui.box(CounterBox::NDBD), "1");
@@ -112,7 +110,7 @@ TEST_F(ScanCommand, RunsOnTheTimersTickAndStartsAfreshEachTime)
     EXPECT_EQ(handedOver[1].counters, ScanCounters{});
     EXPECT_EQ(handedOver[1].total, 2);
     EXPECT_EQ(handedOver[1].filter1, "");
-    EXPECT_EQ(Messages(ui), std::vector<std::string>{kScanCompleteMessage});
+    EXPECT_EQ(ui.messages(), std::vector<std::string>{kScanCompleteMessage});
     EXPECT_EQ(form.Counters, (ScanCounters{0, 0, 1, 1, 1, 1}));
     EXPECT_EQ(CountRows(program / "kvfdb.mdb"), 5);
     EXPECT_EQ(view.progressWindows, 2);
@@ -135,7 +133,7 @@ TEST_F(ScanCommand, ReadOnlyDatabaseShowsOneMessageAndEndsTheRun)
 
     form.Command2_Click();
 
-    EXPECT_EQ(Messages(ui), std::vector<std::string>{"Could not write to the Corvath database " +
+    EXPECT_EQ(ui.messages(), std::vector<std::string>{"Could not write to the Corvath database " +
                                                      U(program / "kvfdb.mdb") +
                                                      ". It cannot be written to. Scan will be aborted."});
     EXPECT_TRUE(endedBeforeExit);
@@ -181,9 +179,9 @@ TEST_F(DriveList, RemembersTheFolderOfEachDriveAndRevertsFromAnUnreadableOne)
     const std::string bad = U(data / "no-such-drive");
     view.selectDrive(bad);
     form.Drive1_Change();
-    ASSERT_EQ(Messages(ui).size(), 1u);
-    EXPECT_TRUE(Messages(ui)[0].starts_with("The drive " + bad + " cannot be read (")) << Messages(ui)[0];
-    EXPECT_TRUE(Messages(ui)[0].ends_with(").")) << Messages(ui)[0];
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_TRUE(ui.messages()[0].starts_with("The drive " + bad + " cannot be read (")) << ui.messages()[0];
+    EXPECT_TRUE(ui.messages()[0].ends_with(").")) << ui.messages()[0];
     EXPECT_EQ(view.drive(), U(two));
     EXPECT_EQ(view.folder(), U(two));
     EXPECT_EQ(view.files, std::vector<std::string>{"t.bgl"});
@@ -208,6 +206,25 @@ TEST(FolderListing, SucceedsWhateverTheErrorStringHeldBefore)
     EXPECT_FALSE(ListFiles(U(folder / "gone"), NamePattern(kBglPattern), names, error));
     EXPECT_NE(error, "");
     EXPECT_TRUE(names.empty());
+}
+
+// What the browser lists: visible BGL files in any letter case and visible
+// folders, each in name order, letter case aside.
+TEST(FolderListing, ShowsVisibleBglFilesAndFoldersInNameOrder)
+{
+    TempDir folder;
+    for (const char* f : {"b.BGL", "a.bgl", "C.Bgl", "readme.txt", ".hidden.bgl", "bgl", "x.bgl.txt"})
+        Touch(folder / f);
+    for (const char* d : {"zeta", "Alpha", "folder.bgl", ".cache"})
+        fs::create_directories(folder / d);
+    pilvane::test::MakeHidden(folder / ".hidden.bgl");
+    pilvane::test::MakeHidden(folder / ".cache");
+    std::vector<std::string> names;
+    std::string error;
+    ASSERT_TRUE(ListFiles(U(folder.path()), NamePattern(kBglPattern), names, error)) << error;
+    EXPECT_EQ(names, (std::vector<std::string>{"a.bgl", "b.BGL", "C.Bgl"}));
+    ASSERT_TRUE(ListSubFolders(U(folder.path()), names, error)) << error;
+    EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "folder.bgl", "zeta"}));
 }
 
 struct BulkCase {
@@ -242,12 +259,12 @@ TEST_P(BulkCommands, AskTheirOwnQuestionAndLeaveTheTableAloneOnNo)
 
     (form.*c.command)();
 
-    EXPECT_EQ(ui.questions.front(), c.warning);
+    EXPECT_EQ(ui.questions().front(), c.warning);
     std::vector<std::string> names;
     for (const auto& row : pilvane::test::ReadRows(db))
         names.push_back(row.Name);
     EXPECT_EQ(names, c.rowsAfter);
-    EXPECT_EQ(Messages(ui), c.messages);
+    EXPECT_EQ(ui.messages(), c.messages);
     EXPECT_FALSE(ui.busy);
     EXPECT_TRUE(view.rows.empty());
 }

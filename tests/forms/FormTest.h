@@ -32,15 +32,6 @@ inline std::string U(const std::filesystem::path& path)
     return PathToUtf8(path);
 }
 
-inline std::vector<std::string> Messages(const ScriptedConversation& ui)
-{
-    std::vector<std::string> out;
-    for (const std::string& line : ui.log)
-        if (line.starts_with("message:"))
-            out.push_back(line.substr(8));
-    return out;
-}
-
 class FormTest : public ::testing::Test {
 protected:
     FormTest()

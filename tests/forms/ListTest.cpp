@@ -181,6 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"latin1", "/s/caf\xe9.bgl\r\n", {"/s/caf\xe9.bgl"}, "1 files added to list.", {}},
         LoadCase{"brokenUtf8", "/s/\x80x.bgl\r\n/s/\xc3.bgl\r\n/s/a\xc0\xaf" "b.bgl\r\n",
                  {"/s/\x80x.bgl", "/s/\xc3.bgl", "/s/a\xc0\xaf" "b.bgl"}, "3 files added to list.", {}},
+        LoadCase{"lineFeedsInAName", "/s/a\nb\n.bgl\r\n", {"/s/a\nb\n.bgl"}, "1 files added to list.", {}},
         LoadCase{"utf8BesideLatin1", "/s/\xc3\xa5.bgl\r\n/s/\xe5.bgl\r\n", {"/s/\xc3\xa5.bgl", "/s/\xe5.bgl"},
                  "2 files added to list.", {}},
         // A file that cannot be read empties the list quietly.

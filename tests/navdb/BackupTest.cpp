@@ -66,7 +66,7 @@ TEST_F(BackupTest, NoTouchesNothingAndYesReplacesTheBackup)
     ui.answer(Question::Backup, false);
     EXPECT_TRUE(OfferBackup(ui, db));
     EXPECT_FALSE(std::filesystem::exists(bak));
-    EXPECT_EQ(ui.questions, std::vector<std::string>{kBackupQuestion});
+    EXPECT_EQ(ui.questions(), std::vector<std::string>{kBackupQuestion});
 
     ui.answer(Question::Backup, true);
     EXPECT_TRUE(OfferBackup(ui, db));
@@ -76,7 +76,7 @@ TEST_F(BackupTest, NoTouchesNothingAndYesReplacesTheBackup)
     EXPECT_TRUE(OfferBackup(ui, db));
     EXPECT_EQ(test::ReadBytes(bak), test::ReadBytes(db)) << "the second backup replaces the first";
     EXPECT_EQ(test::CountRows(bak), 550);
-    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(ui.messages().empty());
 }
 
 TEST_F(BackupTest, FailedCopyIsReportedAndKeepsTheOldBackup)
@@ -97,7 +97,7 @@ TEST_F(BackupTest, CompactionGivesBackSpaceAndLeavesNoWorkFile)
     deleteMostRows();
     const auto before = std::filesystem::file_size(db);
     EXPECT_TRUE(CompactHostDatabase(ui, db).ok);
-    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(ui.messages().empty());
     EXPECT_LT(std::filesystem::file_size(db), before);
     EXPECT_FALSE(std::filesystem::exists(work));
     EXPECT_EQ(test::CountRows(db), 10);
@@ -162,7 +162,7 @@ TEST_F(BackupTest, EveryFailingStepLeavesTheDatabaseUsable)
 
         EXPECT_FALSE(result.ok);
         EXPECT_TRUE(Contains(result.detail, c.detail)) << result.detail;
-        EXPECT_EQ(ui.messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(ui.messages(), std::vector<std::string>{c.message});
         EXPECT_EQ(std::filesystem::file_size(db), sizeBefore);
         EXPECT_EQ(test::CountRows(db), 10);
         EXPECT_EQ(std::filesystem::exists(work), c.workFileLeft);
@@ -224,7 +224,7 @@ TEST_F(BackupTest, CopyInAnotherFormatNeverReplacesTheDatabase)
 
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.detail, c.detail);
-        EXPECT_EQ(ui.messages, std::vector<std::string>{std::string(kCompactErrorMessage) + "\n" + c.detail});
+        EXPECT_EQ(ui.messages(), std::vector<std::string>{std::string(kCompactErrorMessage) + "\n" + c.detail});
         EXPECT_TRUE(steps.empty()) << "checked before the copy is flushed or moved";
         EXPECT_EQ(test::ReadBytes(db), before);
         ASSERT_EQ(std::filesystem::exists(work), c.workFileLeft);
@@ -250,12 +250,12 @@ TEST_F(BackupTest, WriteAheadLogStopsOnlyTheWorkFileRoute)
     }
     deleteMostRows();
     EXPECT_FALSE(CompactHostDatabase(ui, db, Route(CompactRoute::WorkFile)).ok);
-    EXPECT_EQ(ui.messages, std::vector<std::string>{kCompactErrorMessage});
+    EXPECT_EQ(ui.messages(), std::vector<std::string>{kCompactErrorMessage});
 
     ui = ScriptedConversation();
     const auto before = std::filesystem::file_size(db);
     EXPECT_TRUE(CompactHostDatabase(ui, db).ok);
-    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(ui.messages().empty());
     EXPECT_LT(std::filesystem::file_size(db), before);
     EXPECT_EQ(test::CountRows(db), 10);
 }
@@ -338,7 +338,7 @@ TEST_F(BackupTest, ReadOnlyFolderFailsCleanly)
             GTEST_SKIP() << readOnly.why();
         EXPECT_FALSE(CompactHostDatabase(ui, db).ok);
     }
-    EXPECT_EQ(ui.messages, std::vector<std::string>{kCompactErrorMessage});
+    EXPECT_EQ(ui.messages(), std::vector<std::string>{kCompactErrorMessage});
     EXPECT_EQ(test::CountRows(db), 10);
 }
 
@@ -353,7 +353,7 @@ TEST_F(BackupTest, DamagedIndexIsRebuiltAndDamagedTableStopsTheCompaction)
         d.close();
     }
     EXPECT_TRUE(CompactHostDatabase(ui, db).ok);
-    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(ui.messages().empty());
     {
         Database d = Database::open(db);
         Statement check = d.prepare("PRAGMA integrity_check");
@@ -369,7 +369,7 @@ TEST_F(BackupTest, DamagedIndexIsRebuiltAndDamagedTableStopsTheCompaction)
         bytes[i] = static_cast<char>(i * 7);
     test::WriteBytes(db, bytes);
     EXPECT_FALSE(CompactHostDatabase(ui, db).ok);
-    EXPECT_EQ(ui.messages, std::vector<std::string>{kCompactErrorMessage});
+    EXPECT_EQ(ui.messages(), std::vector<std::string>{kCompactErrorMessage});
     EXPECT_EQ(test::ReadBytes(db), bytes) << "a damaged database is left exactly as it was";
     EXPECT_FALSE(std::filesystem::exists(work));
 }

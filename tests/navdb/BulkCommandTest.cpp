@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,15 @@ namespace {
 
 using test::ScriptedConversation;
 using test::TempDir;
+
+struct ThrowingBackupOffer : ScriptedConversation {
+    bool question(Question id, const std::string& text) override
+    {
+        if (id == Question::Backup)
+            throw std::runtime_error("the box cannot be shown");
+        return ScriptedConversation::question(id, text);
+    }
+};
 
 class BulkCommandTest : public ::testing::Test {
 protected:
@@ -113,20 +123,20 @@ TEST_F(BulkCommandTest, AFailedBackupOfferEndsEachCommandBeforeItsWork)
     const auto before = test::ReadRows(db);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        // The backup question unanswered: the conversation throws.
-        ScriptedConversation thrown;
+        // The backup offer throws, as a front end may that cannot ask.
+        ThrowingBackupOffer thrown;
         thrown.answer(c.warning, true);
         // A backup over a folder: the copy fails.
         std::filesystem::create_directory(BackupPathFor(db));
         ScriptedConversation failed;
         failed.answer(c.warning, true);
         failed.answer(Question::Backup, true);
-        for (ScriptedConversation* ui : {&thrown, &failed}) {
+        for (ScriptedConversation* ui : std::vector<ScriptedConversation*>{&thrown, &failed}) {
             worked = false;
             const CommandOutcome outcome = c.run(*ui);
             EXPECT_EQ(outcome.result, CommandResult::Failed);
             EXPECT_EQ(outcome.detail.rfind("the backup copy failed: ", 0), 0u) << outcome.detail;
-            EXPECT_EQ(ui->messages, std::vector<std::string>{c.failureMessage});
+            EXPECT_EQ(ui->messages(), std::vector<std::string>{c.failureMessage});
             EXPECT_FALSE(worked);
             EXPECT_EQ(test::ReadRows(db), before);
         }

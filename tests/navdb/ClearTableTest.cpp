@@ -105,8 +105,8 @@ TEST_F(ClearTableTest, NoToTheWarningChangesNothing)
     ui.answer(Question::ClearEntire, false);
     const std::string before = test::ReadBytes(db);
     EXPECT_EQ(ClearNavaidTable(ui, db, ClearMode::Entire), CommandResult::Declined);
-    EXPECT_EQ(ui.questions.size(), 1u);
-    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(ui.questions().size(), 1u);
+    EXPECT_TRUE(ui.messages().empty());
     EXPECT_EQ(test::ReadBytes(db), before);
 }
 
@@ -119,7 +119,7 @@ TEST_F(ClearTableTest, MissingDatabaseOrFailedBackupEndsWithTheErrorMessage)
         ui.answer(Question::ClearKeepIntersections, true);
         ui.answer(Question::Backup, backup);
         EXPECT_EQ(ClearNavaidTable(ui, db, ClearMode::KeepIntersections), CommandResult::Failed);
-        EXPECT_EQ(ui.messages, std::vector<std::string>{kClearErrorMessage});
+        EXPECT_EQ(ui.messages(), std::vector<std::string>{kClearErrorMessage});
         EXPECT_FALSE(ui.busy);
         EXPECT_FALSE(std::filesystem::exists(db)) << "never created";
     }
@@ -152,7 +152,7 @@ TEST_F(ClearTableTest, CompactionFailureIsReportedAndTheCommandStillCompletes)
     // The fixed message, then where the work file lies and what to do.
     const std::string hint = "The work file " + PathToUtf8(dir / "kvfnew.mdb") +
                              " exists (left from an earlier compaction); removing it allows the compaction.";
-    EXPECT_EQ(ui.messages, (std::vector<std::string>{std::string(kCompactErrorMessage) + "\n" + hint,
+    EXPECT_EQ(ui.messages(), (std::vector<std::string>{std::string(kCompactErrorMessage) + "\n" + hint,
                                                      kClearDoneMessage}));
     EXPECT_EQ(outcome.detail, hint);
     EXPECT_TRUE(names().empty());
@@ -201,7 +201,7 @@ TEST_F(ClearTableTest, HeldDatabaseFailsAndSaysAnotherProgramUsesIt)
             EXPECT_EQ(outcome.result, CommandResult::Failed);
             EXPECT_NE(outcome.detail.find("another program is using the database"), std::string::npos)
                 << outcome.detail;
-            EXPECT_EQ(ui.messages, std::vector<std::string>{kClearErrorMessage});
+            EXPECT_EQ(ui.messages(), std::vector<std::string>{kClearErrorMessage});
             EXPECT_FALSE(ui.busy);
             EXPECT_EQ(names().size(), 8u);
         }
@@ -219,7 +219,7 @@ TEST_F(ClearTableTest, ForeignWpsTableIsRefused)
         const CommandOutcome outcome = RunClearNavaidTable(ui, db, mode);
         EXPECT_EQ(outcome.result, CommandResult::Failed);
         EXPECT_NE(outcome.detail.find("no usable WPS table"), std::string::npos) << outcome.detail;
-        EXPECT_EQ(ui.messages, std::vector<std::string>{kClearErrorMessage});
+        EXPECT_EQ(ui.messages(), std::vector<std::string>{kClearErrorMessage});
         Database d = Database::open(db);
         Statement count = d.prepare("SELECT count(*) FROM WPS");
         ASSERT_TRUE(count.step());
@@ -236,7 +236,7 @@ TEST_F(ClearTableTest, EmptyTableIsStillCompactedAndConfirmed)
     ui.answer(Question::ClearEntire, true);
     ui.answer(Question::Backup, false);
     EXPECT_EQ(ClearNavaidTable(ui, db, ClearMode::Entire), CommandResult::Completed);
-    EXPECT_EQ(ui.messages, std::vector<std::string>{kClearDoneMessage});
+    EXPECT_EQ(ui.messages(), std::vector<std::string>{kClearDoneMessage});
 }
 
 } // namespace

@@ -96,7 +96,7 @@ TEST_F(ScanRunTest, CompleteRunCountsFilesAndReportsAfterEnablingExit)
     ASSERT_GE(window.log.size(), 3u);
     EXPECT_EQ(window.log[window.log.size() - 2], "ended");
     EXPECT_EQ(window.log.back(), std::string("message:") + kScanCompleteMessage);
-    EXPECT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(window.messages().size(), 1u);
     EXPECT_EQ(window.fileName, "");
     EXPECT_EQ(window.box(CounterBox::NDB), "4");
     EXPECT_EQ(window.box(CounterBox::APT), "3");
@@ -137,7 +137,7 @@ TEST_F(ScanRunTest, MissingEntryEndsTheRunKeepingEarlierRows)
         window.onMessage = [&](const std::string&) { rowsWhenReported = test::CountRows(dbPath); };
 
         EXPECT_EQ(scan({a, missing, c}).result, ScanResult::MissingFile);
-        EXPECT_EQ(window.messages, std::vector<std::string>{kScanMissingFileMessage});
+        EXPECT_EQ(window.messages(), std::vector<std::string>{kScanMissingFileMessage});
         EXPECT_EQ(rowsWhenReported, 2);
         // The progress text of the file before the missing one stays.
         EXPECT_EQ(window.status, "0 of 3 files scanned.");
@@ -174,7 +174,7 @@ TEST_F(ScanRunTest, DecodingFailureStopsTheRunAfterStoringEarlierEntries)
     EXPECT_EQ(outcome.result, ScanResult::Failed);
     EXPECT_EQ(outcome.detail.find((dir / "bad.bgl").string() + ": NDB frequency digit above 9 (at byte "), 0u)
         << outcome.detail;
-    EXPECT_EQ(window.messages, std::vector<std::string>{kScanErrorMessage});
+    EXPECT_EQ(window.messages(), std::vector<std::string>{kScanErrorMessage});
     EXPECT_EQ(rowsWhenReported, 3);
     EXPECT_EQ(window.box(CounterBox::NDB), "3");
     EXPECT_EQ(window.fileName, (dir / "bad.bgl").string());
@@ -198,9 +198,9 @@ TEST_F(ScanRunTest, RefusedRowIsReportedWithItsUntrimmedNameAndTheRunGoesOn)
     };
 
     EXPECT_EQ(scan({a, b}).result, ScanResult::Completed);
-    ASSERT_EQ(window.messages.size(), 2u);
-    EXPECT_EQ(window.messages[0], std::string(kScanUnknownErrorPrefix) + "A NDB 1" + std::string(17, ' '));
-    EXPECT_EQ(window.messages[1], kScanCompleteMessage);
+    ASSERT_EQ(window.messages().size(), 2u);
+    EXPECT_EQ(window.messages()[0], std::string(kScanUnknownErrorPrefix) + "A NDB 1" + std::string(17, ' '));
+    EXPECT_EQ(window.messages()[1], kScanCompleteMessage);
     EXPECT_EQ(rowsAtFirstMessage, 1) << "rows before a message are saved while it waits";
     EXPECT_EQ(window.box(CounterBox::NDB), "3");
     EXPECT_EQ(test::CountRows(dbPath), 3);
@@ -210,7 +210,7 @@ TEST_F(ScanRunTest, ExcludedAirportsAreQuietlyLeftOut)
 {
     const auto a = scenery("a.bgl", "A", 1, 3);
     EXPECT_EQ(scan({a}, {"field", ""}).result, ScanResult::Completed);
-    EXPECT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(window.messages().size(), 1u);
     EXPECT_EQ(window.box(CounterBox::APT), "0");
     EXPECT_EQ(window.box(CounterBox::NDB), "1");
 }
@@ -236,8 +236,8 @@ TEST_F(ScanRunTest, UnusableDatabaseEndsTheRunInAnOrderlyWay)
         c.prepare();
         window = test::ScriptedConversation();
         EXPECT_EQ(scan({a}).result, ScanResult::DatabaseUnavailable);
-        ASSERT_EQ(window.messages.size(), 1u);
-        EXPECT_NE(window.messages[0].find("Could not open the Corvath database"), std::string::npos);
+        ASSERT_EQ(window.messages().size(), 1u);
+        EXPECT_NE(window.messages()[0].find("Could not open the Corvath database"), std::string::npos);
         EXPECT_TRUE(window.ended);
         EXPECT_TRUE(window.statuses().empty());
     }
@@ -274,7 +274,7 @@ TEST_F(ScanRunTest, LockedDatabaseIsReportedNotWaitedForEver)
     holder.exec("BEGIN EXCLUSIVE");
     // The run waits for the (shortened) busy timeout, then gives up with its message.
     EXPECT_EQ(scan({a}).result, ScanResult::DatabaseUnavailable);
-    EXPECT_NE(window.messages.at(0).find("Another program is using it"), std::string::npos);
+    EXPECT_NE(window.messages().at(0).find("Another program is using it"), std::string::npos);
     holder.exec("ROLLBACK");
 }
 
@@ -288,8 +288,8 @@ TEST_F(ScanRunTest, NamesInMessagesHaveTheirNulBytesAsBlanksAsStored)
     c.ndbs.push_back({"N1", std::string("BAD\0NAME", 8), 0, 0});
     BuildBgl(c).save(dir / "padded.bgl");
     EXPECT_EQ(scan({(dir / "padded.bgl").string()}).result, ScanResult::Completed);
-    ASSERT_EQ(window.messages.size(), 2u);
-    EXPECT_EQ(window.messages[0], std::string(kScanUnknownErrorPrefix) + "BAD NAME" + std::string(16, ' '));
+    ASSERT_EQ(window.messages().size(), 2u);
+    EXPECT_EQ(window.messages()[0], std::string(kScanUnknownErrorPrefix) + "BAD NAME" + std::string(16, ' '));
 }
 
 TEST_F(ScanRunTest, RefusedRowsAreCountedInTheOutcome)
@@ -336,8 +336,8 @@ TEST_F(ScanRunTest, AReaderHoldingTheDatabaseIsReportedBeforeAnythingIsRead)
     Statement read = reader.prepare("SELECT count(*) FROM WPS");
     ASSERT_TRUE(read.step()); // holds a shared lock until the transaction ends
     EXPECT_EQ(scan({a}).result, ScanResult::DatabaseUnavailable);
-    ASSERT_EQ(window.messages.size(), 1u);
-    EXPECT_NE(window.messages[0].find("Another program is using it"), std::string::npos) << window.messages[0];
+    ASSERT_EQ(window.messages().size(), 1u);
+    EXPECT_NE(window.messages()[0].find("Another program is using it"), std::string::npos) << window.messages()[0];
     EXPECT_TRUE(window.statuses().empty());
     read = Statement();
     reader.exec("COMMIT");
@@ -586,7 +586,7 @@ TEST_F(ReadAheadTest, StressManySmallFilesThroughASmallQueue)
             for (int i = 0; i < 120; ++i)
                 all += 1 + i % 3;
             EXPECT_EQ(test::CountRows(dbPath), c.rows < 0 ? all : c.rows);
-            EXPECT_EQ(window.messages.size(), 1u);
+            EXPECT_EQ(window.messages().size(), 1u);
         }
 }
 
@@ -636,7 +636,7 @@ TEST_F(ScanFileResultsTest, NewerFormatFilesArePassedOverCountedAndNamedAtTheEnd
     EXPECT_EQ(outcome.newerFormatFiles, 2);
     EXPECT_EQ(test::CountRows(dbPath), 4) << "the other files' rows are stored";
     EXPECT_EQ(counters, (ScanCounters{3, 0, 1, 0, 0, 0}));
-    EXPECT_EQ(window.messages,
+    EXPECT_EQ(window.messages(),
               std::vector<std::string>{std::string(kScanCompleteMessage) +
                                        "\n2 files are in the newer scenery format (FS2004 and later), which Pilvane "
                                        "does not read."});
@@ -649,7 +649,7 @@ TEST_F(ScanFileResultsTest, NewerFormatFilesArePassedOverCountedAndNamedAtTheEnd
     // Without such files the closing message stays as it was.
     window = test::ScriptedConversation();
     EXPECT_EQ(scan({a}).newerFormatFiles, 0);
-    EXPECT_EQ(window.messages, std::vector<std::string>{kScanCompleteMessage});
+    EXPECT_EQ(window.messages(), std::vector<std::string>{kScanCompleteMessage});
 }
 
 // Each column of the report sums to the run's counter, however the run ends.

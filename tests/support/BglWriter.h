@@ -3,6 +3,8 @@
 // out a well-formed file from a list of navaids.
 #pragma once
 
+#include "Platform.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -146,6 +148,19 @@ inline BglContent Content(std::vector<BglNdb> ndbs, std::vector<BglVor> vors = {
     return c;
 }
 
+// Two files whose scan, in this order, counts 1 to 6 in the six counter
+// boxes (NDB, VOR, APT added; NDBD, VORD, APTD duplicates): a window that
+// draws one counter into another's box shows the wrong number.
+inline std::vector<BglContent> SixCountsScenery()
+{
+    const BglNdb ndb = Ndb("AB", "ALPHA", 60.1, 24.9);
+    const BglVor hel = Vor("HEL", "HELSINKI", 60.3, 24.95), tor = Vor("TOR", "TORNIO", 65.8, 24.1);
+    const BglAirport malmi = Airport("HELSINKI MALMI", 60.25, 25.04),
+                     pirkkala = Airport("TAMPERE PIRKKALA", 61.41, 23.60), oulu = Airport("OULU", 64.93, 25.35);
+    return {Content({ndb}, {hel, tor}, {malmi, pirkkala, oulu}),
+            Content({ndb, ndb, ndb, ndb}, {hel, tor, hel, tor, hel}, {malmi, pirkkala, oulu, malmi, pirkkala, oulu})};
+}
+
 // A well-formed file: header, then the NDB, VOR, airport A and airport B
 // sections one after the other, each with its index and runs.
 inline ByteWriter BuildBgl(const BglContent& c)
@@ -257,6 +272,13 @@ inline ByteWriter BuildBgl(const BglContent& c)
 
     filler(c.trailingPadding);
     return w;
+}
+
+// The file of content saved at path, whose name it returns as UTF-8.
+inline std::string SaveBgl(const std::filesystem::path& path, const BglContent& content)
+{
+    BuildBgl(content).save(path);
+    return PathToUtf8(path);
 }
 
 } // namespace pilvane::test

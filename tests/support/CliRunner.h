@@ -20,6 +20,8 @@ namespace pilvane::test {
 struct CliRun {
     int status;
     std::string out; // standard output and standard error together
+
+    bool says(const std::string& text) const { return out.find(text) != std::string::npos; }
 };
 
 inline std::string Quoted(const std::filesystem::path& p)

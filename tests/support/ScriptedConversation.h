@@ -1,45 +1,19 @@
 // A conversation whose answers are set beforehand; it records everything the
-// program shows, in order.
+// program shows, in order, and the progress of a scan as a window would.
 #pragma once
 
-#include "Conversation.h"
+#include "ConversationScript.h"
 
-#include <deque>
-#include <functional>
-#include <optional>
-#include <map>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace pilvane::test {
 
-class ScriptedConversation : public Conversation {
+class ScriptedConversation : public Conversation, public ConversationScript {
 public:
-    // The answer to a question; a question without one fails the test.
-    void answer(Question id, bool yes) { answers_[id] = yes; }
-
-    void message(const std::string& text) override
-    {
-        messages.push_back(text);
-        log.push_back("message:" + text);
-        if (onMessage)
-            onMessage(text);
-    }
-    bool question(Question id, const std::string& text) override
-    {
-        questions.push_back(text);
-        log.push_back("question:" + text);
-        const auto it = answers_.find(id);
-        if (it == answers_.end())
-            throw std::logic_error("unexpected question: " + text);
-        return it->second;
-    }
-    void setBusy(bool on) override
-    {
-        busy = on;
-        log.push_back(on ? "busy:on" : "busy:off");
-    }
+    void message(const std::string& text) override { logMessage(text); }
+    bool question(Question id, const std::string& text) override { return ask(id, text); }
+    void setBusy(bool on) override { logBusy(on); }
     void yield() override
     {
         ++yields;
@@ -48,12 +22,7 @@ public:
     }
     std::optional<std::string> chooseFile(FileChoice kind, const std::string& filter) override
     {
-        log.push_back((kind == FileChoice::Open ? "open:" : "save:") + filter);
-        if (fileNames.empty())
-            throw std::logic_error("unexpected file dialog: " + filter);
-        std::optional<std::string> name = fileNames.front();
-        fileNames.pop_front();
-        return name;
+        return nextFile(kind, filter);
     }
     void showFileName(const std::string& text) override
     {
@@ -82,18 +51,9 @@ public:
         return out;
     }
 
-    std::vector<std::string> messages, questions, log;
-    bool busy = false;
-    int yields = 0;
     std::string boxes[6];
     std::string fileName, status;
     bool ended = false;
-    std::function<void(const std::string&)> onMessage;
-    std::function<void()> onYield;
-    std::deque<std::optional<std::string>> fileNames; // the file dialogs' answers; nothing = cancel
-
-private:
-    std::map<Question, bool> answers_;
 };
 
 } // namespace pilvane::test

@@ -5,6 +5,7 @@
 #include "HostDb.h"
 #include "HostSchema.h"
 #include "NavaidWriter.h"
+#include "Platform.h"
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -16,6 +17,7 @@
 #include <unistd.h>
 #endif
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -70,6 +72,34 @@ inline void MakeHidden(const std::filesystem::path& path)
 #else
     (void)path;
 #endif
+}
+
+// What Add Dir finds below a folder, by the plainest means: a pre-order
+// walk in the file system's own listing order, a folder's *.bgl files (any
+// letter case) before its subfolders, dot names and links to folders left
+// out. Appends the paths to out.
+inline void WalkBglFiles(const std::filesystem::path& folder, std::vector<std::string>& out)
+{
+    auto endsWithBgl = [](const std::string& name) {
+        if (name.size() < 4)
+            return false;
+        std::string tail = name.substr(name.size() - 4);
+        for (char& c : tail)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return tail == ".bgl";
+    };
+    std::vector<std::filesystem::path> subFolders;
+    for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(folder)) {
+        const std::string name = PathToUtf8(e.path().filename());
+        if (name.starts_with("."))
+            continue;
+        if (e.is_directory() && !e.is_symlink())
+            subFolders.push_back(e.path());
+        else if (e.is_regular_file() && endsWithBgl(name))
+            out.push_back(PathToUtf8(folder / e.path().filename()));
+    }
+    for (const std::filesystem::path& sub : subFolders)
+        WalkBglFiles(sub, out);
 }
 
 // A file or folder its user cannot write, as a user meets it: without

@@ -33,19 +33,22 @@ protected:
 
 TEST_F(BulkCommandsTest, ClearButtonsAskThenClearAndConfirm)
 {
-    dialog.answers = {{Question::ClearEntire, false}, {Question::ClearKeepIntersections, false}};
+    dialog.answer(Question::ClearEntire, false);
+    dialog.answer(Question::ClearKeepIntersections, false);
     form->Command9->click();
     EXPECT_EQ(names().size(), 3u) << "No to the warning changes nothing";
     EXPECT_TRUE(dialog.messages().empty());
 
-    dialog.answers = {{Question::ClearKeepIntersections, true}, {Question::Backup, true}};
+    dialog.answer(Question::ClearKeepIntersections, true);
+    dialog.answer(Question::Backup, true);
     form->Command10->click();
     EXPECT_EQ(names(), std::vector<std::string>{"FIX"});
     EXPECT_EQ(dialog.messages(), std::vector<std::string>{kClearDoneMessage});
     EXPECT_TRUE(std::filesystem::exists(program.path() / "kvfdb.bak"));
     EXPECT_FALSE(dialog.busy);
 
-    dialog.answers = {{Question::ClearEntire, true}, {Question::Backup, false}};
+    dialog.answer(Question::ClearEntire, true);
+    dialog.answer(Question::Backup, false);
     form->Command9->click();
     EXPECT_TRUE(names().empty());
 }
@@ -68,7 +71,8 @@ TEST_F(BulkCommandsTest, AddToDatabaseImportsFromTheWinePrefixFolder)
     const std::string previous = saved ? saved : "";
     ::setenv("WINEPREFIX", prefix.c_str(), 1);
 
-    dialog.answers = {{Question::ImportFmc, true}, {Question::Backup, false}};
+    dialog.answer(Question::ImportFmc, true);
+    dialog.answer(Question::Backup, false);
     form->Command11->click();
 
     if (saved)

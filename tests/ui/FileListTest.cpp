@@ -90,7 +90,9 @@ TEST_F(Browser, UnreadableFolderOrDriveIsReportedAndTheBrowserStaysUsable)
 
 using ListCommands = UiTest;
 
-TEST_F(ListCommands, AddRemoveAndClearWriteTheCountMessage)
+// Add File, the two double-clicks and Clear reach their handlers with the
+// window's selection; what each does to the list is the form logic's.
+TEST_F(ListCommands, ButtonsAndDoubleClicksReachTheirHandlers)
 {
     for (const char* f : {"a.bgl", "b.bgl", "c.bgl", "d.bgl"})
         Touch(data / f);
@@ -98,65 +100,25 @@ TEST_F(ListCommands, AddRemoveAndClearWriteTheCountMessage)
     const std::string dir = S(Q(data.path()) + Sep());
     auto path = [&](const char* name) { return dir + name; };
 
-    // Nothing selected: nothing added, the count message all the same.
-    form->Command3->click();
-    EXPECT_EQ(form->List1->count(), 0);
-    EXPECT_EQ(Status(), "0 file(s) added to list.");
-
-    // The same selection twice: each path twice, in File1's order.
     form->File1->item(3)->setSelected(true);
     form->File1->item(1)->setSelected(true);
     form->Command3->click();
-    form->Command3->click();
-    EXPECT_EQ(Entries(*form), (std::vector<std::string>{path("b.bgl"), path("d.bgl"), path("b.bgl"), path("d.bgl")}));
-    EXPECT_EQ(Status(), "4 file(s) added to list.");
+    EXPECT_EQ(Entries(*form), (std::vector<std::string>{path("b.bgl"), path("d.bgl")}));
+    EXPECT_EQ(Status(), "2 file(s) added to list.");
 
-    // Double-click on the third file adds exactly that file.
     form->File1->setCurrentRow(2);
     emit form->File1->itemDoubleClicked(form->File1->item(2));
-    EXPECT_EQ(Entries(*form).back(), path("c.bgl"));
-    EXPECT_EQ(Status(), "5 file(s) added to list.");
+    EXPECT_EQ(Entries(*form), (std::vector<std::string>{path("b.bgl"), path("d.bgl"), path("c.bgl")}));
 
-    // Double-click on List1 removes the selected entry; the count is the whole list's.
-    form->List1->setCurrentRow(1);
-    emit form->List1->itemDoubleClicked(form->List1->item(1));
-    EXPECT_EQ(Entries(*form), (std::vector<std::string>{path("b.bgl"), path("b.bgl"), path("d.bgl"), path("c.bgl")}));
-    EXPECT_EQ(Status(), "4 file(s) added to list.");
-
-    // With nothing selected a double-click on List1 does nothing.
-    form->List1->clearSelection();
-    form->Label3->setText(QStringLiteral("unchanged"));
-    form->logic().List1_DblClick();
-    EXPECT_EQ(form->List1->count(), 4);
-    EXPECT_EQ(Status(), "unchanged");
+    form->List1->setCurrentRow(0);
+    emit form->List1->itemDoubleClicked(form->List1->item(0));
+    EXPECT_EQ(Entries(*form), (std::vector<std::string>{path("d.bgl"), path("c.bgl")}));
+    EXPECT_EQ(form->List1->count(), 2);
 
     form->Command6->click();
     EXPECT_EQ(form->List1->count(), 0);
     EXPECT_EQ(Status(), "");
-
-    // Removing the last entry.
-    form->File1->setCurrentRow(0);
-    form->logic().File1_DblClick();
-    form->List1->setCurrentRow(0);
-    form->logic().List1_DblClick();
-    EXPECT_EQ(form->List1->count(), 0);
-    EXPECT_EQ(Status(), "0 file(s) added to list.");
     EXPECT_TRUE(dialog.log.empty());
-}
-
-TEST_F(ListCommands, AddFileStopsAtTheListLimit)
-{
-    Touch(data / "a.bgl");
-    Touch(data / "b.bgl");
-    OpenFolder(data.path());
-    AddEntries(std::vector<std::string>(kMaxListEntries - 1, "x"));
-    form->File1->selectAll();
-
-    form->Command3->click();
-
-    EXPECT_EQ(static_cast<size_t>(form->List1->count()), kMaxListEntries);
-    EXPECT_EQ(Entries(*form).back(), S(Q(data / "a.bgl")));
-    EXPECT_EQ(Status(), "32767 file(s) added to list.");
 }
 
 } // namespace

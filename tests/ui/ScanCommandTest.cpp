@@ -1,6 +1,7 @@
 // The Scan command through the real progress window: fixture BGL files into
 // a real host database, with the counters, status texts, messages and the
-// Exit button checked as the user would see them.
+// Exit button checked as the user would see them. What the run counts and
+// says is the form logic's, tested there.
 #include "BglWriter.h"
 #include "UiTestSupport.h"
 
@@ -10,14 +11,6 @@
 
 namespace pilvane::ui::test {
 namespace {
-
-namespace fs = std::filesystem;
-using pilvane::test::BglContent;
-using pilvane::test::BuildBgl;
-using pilvane::test::Content;
-using pilvane::test::Ndb;
-using pilvane::test::Vor;
-using pilvane::test::Airport;
 
 // What the progress window showed when a message box was up.
 struct Seen {
@@ -60,11 +53,9 @@ protected:
         };
     }
 
-    fs::path WriteBgl(const std::string& name, const BglContent& content)
+    std::string WriteBgl(const std::string& name, const pilvane::test::BglContent& content)
     {
-        const fs::path path = data / name;
-        BuildBgl(content).save(path);
-        return path;
+        return pilvane::test::SaveBgl(data / name, content);
     }
 
     void SetList(const std::vector<std::string>& entries)
@@ -101,62 +92,25 @@ protected:
     bool exitDuringRun = false;
 };
 
-TEST_F(ScanCommand, ScansTheListShowsCountersAndStartsAfreshEachTime)
+// Each counter in its own box, the status line and the file name drawn, and
+// Exit enabled only once the run has ended.
+TEST_F(ScanCommand, DrawsEachCounterInItsBoxAndEnablesExitAtTheEnd)
 {
-    const auto a = WriteBgl("a.bgl", Content({Ndb("AB", "ALPHA", 60.1, 24.9), Ndb("CD", "CHARLIE", 61.2, 25.1)}));
-    const auto b = WriteBgl("b.bgl", Content({}, {Vor("HEL", "HELSINKI", 60.3, 24.95)},
-                                             {Airport("HELSINKI MALMI", 60.25, 25.04),
-                                              Airport("TAMPERE PIRKKALA", 61.41, 23.60)}));
-    const auto c = WriteBgl("c.bgl", Content({Ndb("AB", "ALPHA", 60.1, 24.9)}));
-    SetList({PathToUtf8(a), PathToUtf8(b), PathToUtf8(c)});
-    form->Text3->setText(QStringLiteral("malmi"));
+    const std::vector<pilvane::test::BglContent> scenery = pilvane::test::SixCountsScenery();
+    const std::vector<std::string> list = {WriteBgl("a.bgl", scenery[0]), WriteBgl("b.bgl", scenery[1])};
+    SetList(list);
 
     Scan();
 
-    // Pirkkala added, Malmi left out by the exclude text, ALPHA twice.
     ASSERT_EQ(Messages(), std::vector<std::string>{kScanCompleteMessage});
     const Seen& done = seen.back();
     EXPECT_TRUE(done.exitEnabled);
     EXPECT_EQ(done.status, kScanCompleteStatus);
     EXPECT_EQ(done.fileName, "");
-    EXPECT_EQ(done.boxes, (std::array<std::string, 6>{"2", "1", "1", "1", "0", "0"}));
-    EXPECT_EQ(form->logic().Counters, (ScanCounters{2, 1, 1, 1, 0, 0}));
-    EXPECT_EQ(form->logic().ScanFileTotal, 3);
-    EXPECT_EQ(pilvane::test::CountRows(program / "KVFDB.MDB"), 4);
+    EXPECT_EQ(done.boxes, (std::array<std::string, 6>{"1", "2", "3", "4", "5", "6"}));
     EXPECT_EQ(statuses.front(), kScanningStatus);
-    EXPECT_NE(std::find(statuses.begin(), statuses.end(), "0 of 3 files scanned."), statuses.end());
-    EXPECT_NE(std::find(statuses.begin(), statuses.end(), "1 of 3 files scanned."), statuses.end());
     EXPECT_FALSE(exitDuringRun);
-    EXPECT_EQ(Status(), "");          // Scan leaves the status line alone
-    EXPECT_EQ(form->List1->count(), 3); // and the list
-
-    // Again with the exclude text cleared and two files: counters from 0,
-    // the filter re-read, the total re-taken.
-    form->Text3->clear();
-    SetList({PathToUtf8(b), PathToUtf8(c)});
-    Scan();
-    ASSERT_EQ(Messages(), std::vector<std::string>{kScanCompleteMessage});
-    EXPECT_EQ(seen.back().boxes, (std::array<std::string, 6>{"0", "0", "1", "1", "1", "1"}));
-    EXPECT_EQ(form->logic().ScanFileTotal, 2);
-    EXPECT_NE(std::find(statuses.begin(), statuses.end(), "0 of 2 files scanned."), statuses.end());
-    EXPECT_EQ(pilvane::test::CountRows(program / "KVFDB.MDB"), 5);
-}
-
-TEST_F(ScanCommand, MissingFileEndsTheRunWithItsMessageThenExit)
-{
-    const auto a = WriteBgl("a.bgl", Content({Ndb("AB", "ALPHA", 60.1, 24.9)}));
-    const std::string missing = PathToUtf8(data / "gone.bgl");
-    SetList({PathToUtf8(a), missing, PathToUtf8(a)});
-
-    Scan();
-
-    ASSERT_EQ(Messages(), std::vector<std::string>{kScanMissingFileMessage});
-    const Seen& s = seen.back();
-    EXPECT_FALSE(s.exitEnabled); // enabled once the message has been dismissed
-    EXPECT_EQ(s.fileName, missing);
-    EXPECT_EQ(s.status, "0 of 3 files scanned."); // the progress text of the file before
-    EXPECT_EQ(s.boxes, (std::array<std::string, 6>{"1", "0", "0", "0", "0", "0"}));
-    EXPECT_EQ(pilvane::test::CountRows(program / "KVFDB.MDB"), 1);
+    EXPECT_EQ(pilvane::test::CountRows(program / "KVFDB.MDB"), 6);
 }
 
 // The files after the one being written are read ahead meanwhile; what the
@@ -168,11 +122,11 @@ TEST_F(ScanCommand, DamagedFileAmongManyStopsTheRunAtItsNameWhileTheUserPressesC
     std::vector<std::string> list;
     for (int i = 0; i < 40; ++i) {
         const std::string name = "f" + std::to_string(i);
-        list.push_back(PathToUtf8(WriteBgl(name + ".bgl", Content({Ndb("N", name.c_str(), 60.0 + i * 0.01, 24.9)}))));
+        list.push_back(WriteBgl(name + ".bgl", pilvane::test::Content({pilvane::test::Ndb("N", name.c_str(), 60.0 + i * 0.01, 24.9)})));
     }
-    BglContent bad = Content({Ndb("OK", "GOOD", 61.0, 25.0), Ndb("BD", "BAD", 61.5, 25.5)});
+    pilvane::test::BglContent bad = pilvane::test::Content({pilvane::test::Ndb("OK", "GOOD", 61.0, 25.0), pilvane::test::Ndb("BD", "BAD", 61.5, 25.5)});
     bad.ndbs[1].freq[0] = 0x3A; // a frequency digit above 9
-    list[25] = PathToUtf8(WriteBgl("bad.bgl", bad));
+    list[25] = WriteBgl("bad.bgl", bad);
     SetList(list);
     std::vector<std::string> shownFiles;
     const auto yieldAsBefore = dialog.onYield;
@@ -203,37 +157,6 @@ TEST_F(ScanCommand, DamagedFileAmongManyStopsTheRunAtItsNameWhileTheUserPressesC
     EXPECT_TRUE(std::is_sorted(shownFiles.begin(), shownFiles.end(), [&](const std::string& x, const std::string& y) {
         return std::find(list.begin(), list.end(), x) < std::find(list.begin(), list.end(), y);
     }));
-}
-
-#ifndef _WIN32
-TEST_F(ScanCommand, ListFileEntryReachesTheScanAsTheBytesOfTheFile)
-{
-    // A Latin-1 file name, which is no UTF-8.
-    const auto file = WriteBgl("caf\xe9.bgl", Content({Ndb("AB", "ALPHA", 60.1, 24.9)}));
-    pilvane::test::WriteBytes(data / "list.lst", file.native() + "\r\n");
-    dialog.fileNames = {PathToUtf8(data / "list.lst")};
-    form->Command5->click();
-    ASSERT_EQ(form->List1->count(), 1);
-
-    Scan();
-
-    EXPECT_EQ(Messages(), std::vector<std::string>{kScanCompleteMessage});
-    EXPECT_EQ(pilvane::test::CountRows(program / "KVFDB.MDB"), 1);
-}
-#endif
-
-TEST_F(ScanCommand, EmptyListOpensNoProgressWindow)
-{
-    form->Text3->setText(QStringLiteral("x"));
-    form->Text2->setText(QStringLiteral("y"));
-    bool opened = false;
-    dialog.onMessage = [&](const std::string&) { opened = opened || form->progressWindow(); };
-
-    form->Command2->click();
-
-    EXPECT_EQ(dialog.log, std::vector<std::string>{std::string("message:") + kNoFilesMessage});
-    EXPECT_FALSE(opened);
-    EXPECT_EQ(pilvane::test::CountRows(program / "KVFDB.MDB"), 0);
 }
 
 } // namespace

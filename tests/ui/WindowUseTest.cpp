@@ -114,6 +114,10 @@ TEST_F(WindowUse, FrameCaptionsSitOnTheFrameLineClearOfTheButtons)
 TEST_F(WindowUse, EnterAndReturnPressTheFocusedButton)
 {
     OpenFolder(data.path()); // Add Dir searches an empty folder
+    // The commands end at once: No to each warning, every file dialog cancelled.
+    for (Question q : {Question::ClearEntire, Question::ClearKeepIntersections, Question::ImportFmc})
+        dialog.answer(q, false);
+    dialog.fileNames.assign(4, std::nullopt);
     Form1& f = *form;
     for (QPushButton* b : {f.Command2, f.Command3, f.Command4, f.Command5, f.Command6, f.Command7, f.Command8,
                            f.Command9, f.Command10, f.Command11, f.Command1})

@@ -16,13 +16,6 @@
 namespace pilvane::win32::test {
 namespace {
 
-namespace fs = std::filesystem;
-using pilvane::test::BglContent;
-using pilvane::test::BuildBgl;
-using pilvane::test::Content;
-using pilvane::test::Ndb;
-using pilvane::test::TempDir;
-
 // What the windows showed when the closing message was up.
 struct Seen {
     std::string message, status, fileName;
@@ -89,10 +82,9 @@ protected:
         };
     }
 
-    std::string WriteBgl(const std::string& name, const BglContent& content)
+    std::string WriteBgl(const std::string& name, const pilvane::test::BglContent& content)
     {
-        BuildBgl(content).save(data / name);
-        return PathToUtf8(data / name);
+        return pilvane::test::SaveBgl(data / name, content);
     }
 
     void RunScan()
@@ -105,7 +97,7 @@ protected:
         scanning = nullptr;
     }
 
-    TempDir program, data;
+    pilvane::test::TempDir program, data;
     ScriptedWin32Conversation ui;
     std::unique_ptr<Form1> form;
     std::vector<Seen> seen;
@@ -113,49 +105,40 @@ protected:
     bool realBox = false, focusOnExitAfterBox = false;
 };
 
-TEST_F(Scan, FillsTheSixCountersAndEndsWithScanComplete)
+// Each counter in its own box, and the windows' states while the run lasts
+// and after Exit. What the run counts and says is the form logic's, tested
+// there.
+TEST_F(Scan, DrawsEachCounterInItsBoxAndEndsWithScanComplete)
 {
-    const std::string a =
-        WriteBgl("a.bgl", Content({Ndb("AB", "ALPHA", 60.1, 24.9), Ndb("CD", "CHARLIE", 61.2, 25.1)}));
-    const std::string b = WriteBgl("b.bgl", Content({}, {pilvane::test::Vor("HEL", "HELSINKI", 60.3, 24.95)},
-                                                    {pilvane::test::Airport("HELSINKI MALMI", 60.25, 25.04),
-                                                     pilvane::test::Airport("TAMPERE PIRKKALA", 61.41, 23.60)}));
-    const std::string c = WriteBgl("c.bgl", Content({Ndb("AB", "ALPHA", 60.1, 24.9)}));
-    LoadList(*form, ui, data / "scan.lst", {a, b, c});
-    SetWindowTextW(form->Text3, L"malmi");
+    const std::vector<pilvane::test::BglContent> scenery = pilvane::test::SixCountsScenery();
+    const std::vector<std::string> list = {WriteBgl("a.bgl", scenery[0]), WriteBgl("b.bgl", scenery[1])};
+    LoadList(*form, ui, data / "scan.lst", list);
     ui.log.clear();
 
     RunScan();
 
-    // Pirkkala added, Malmi left out by the exclude text, ALPHA twice.
     ASSERT_EQ(ui.messages(), std::vector<std::string>{kScanCompleteMessage});
     const Seen& done = seen.back();
     EXPECT_EQ(done.status, kScanCompleteStatus);
     EXPECT_EQ(done.fileName, "");
-    EXPECT_EQ(done.boxes, (std::array<std::string, 6>{"2", "1", "1", "1", "0", "0"}));
+    EXPECT_EQ(done.boxes, (std::array<std::string, 6>{"1", "2", "3", "4", "5", "6"}));
     EXPECT_TRUE(done.exitEnabled);
     EXPECT_TRUE(done.progressVisible);
     EXPECT_FALSE(done.mainEnabled);
     EXPECT_FALSE(exitDuringRun);
     EXPECT_FALSE(mainEnabledDuringRun);
-    EXPECT_EQ(pilvane::test::CountRows(program / "kvfdb.mdb"), 4);
+    EXPECT_EQ(pilvane::test::CountRows(program / "kvfdb.mdb"), 6);
 
     // Exit closed the window and gave the main window back, list untouched.
     EXPECT_EQ(form->progressWindow(), nullptr);
     EXPECT_TRUE(IsWindowEnabled(form->handle()));
-    EXPECT_EQ(Count(form->List1), 3);
+    EXPECT_EQ(Count(form->List1), 2);
     EXPECT_EQ(FindWindowW(L"PilvaneForm2", nullptr), nullptr);
-
-    // Again with the filter cleared: counters from 0, every airport new.
-    SetWindowTextW(form->Text3, L"");
-    RunScan();
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen.back().boxes, (std::array<std::string, 6>{"0", "0", "1", "3", "1", "1"}));
 }
 
 TEST_F(Scan, ExitHasTheFocusAgainOnceTheClosingMessageIsAnswered)
 {
-    const std::string a = WriteBgl("a.bgl", Content({Ndb("AB", "ALPHA", 60.1, 24.9)}));
+    const std::string a = WriteBgl("a.bgl", pilvane::test::Content({pilvane::test::Ndb("AB", "ALPHA", 60.1, 24.9)}));
     LoadList(*form, ui, data / "scan.lst", {a});
     realBox = true;
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Controls.h"
+#include "ConversationScript.h"
 #include "ListFile.h"
 #include "Platform.h"
 #include "TestSupport.h"
@@ -11,65 +12,26 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace pilvane::win32::test {
 
-class ScriptedWin32Conversation : public Win32Conversation {
+class ScriptedWin32Conversation : public pilvane::test::ScriptedWindowsConversation<Win32Conversation> {
 public:
-    void message(const std::string& text) override
-    {
-        flushProgress();
-        log.push_back("message:" + text);
-        if (onMessage)
-            onMessage(text);
-    }
-    // No, unless the test says otherwise.
-    bool question(Question, const std::string& text) override
-    {
-        flushProgress();
-        log.push_back("question:" + text);
-        return yes;
-    }
+    // The real busy pointer too: the windows keep it over their controls.
     void setBusy(bool on) override
     {
         Win32Conversation::setBusy(on);
-        log.push_back(on ? "busy:on" : "busy:off");
+        logBusy(on);
     }
     void yield() override
     {
+        ++yields;
         if (onYield)
             onYield();
         Win32Conversation::yield();
     }
-    std::optional<std::string> chooseFile(FileChoice kind, const std::string& filter) override
-    {
-        log.push_back((kind == FileChoice::Open ? "open:" : "save:") + filter);
-        if (fileNames.empty())
-            return std::nullopt;
-        auto name = fileNames.front();
-        fileNames.pop_front();
-        return name;
-    }
-
-    std::vector<std::string> messages() const
-    {
-        std::vector<std::string> out;
-        for (const std::string& entry : log)
-            if (entry.starts_with("message:"))
-                out.push_back(entry.substr(8));
-        return out;
-    }
-
-    bool yes = false;
-    std::deque<std::optional<std::string>> fileNames;   // file dialogs; nothing = cancel
-    std::function<void(const std::string&)> onMessage; // while the box would be open
-    std::function<void()> onYield;
-    std::vector<std::string> log;
 };
 
 // A control's rectangle in its parent's client area.
