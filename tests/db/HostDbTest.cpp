@@ -196,30 +196,19 @@ TEST(HostDb, MessagesShowConnectionStringsWithPasswordsMasked)
     }
 }
 
-TEST(WpsInserter, AddsRefusesDuplicatesAndReportsOtherRefusals)
+// Added, duplicate and refused rows are told apart on both engines in the
+// engine table; what the SQLite file itself holds is checked here.
+TEST(WpsInserter, StoresFrequenciesAsTheHostReadsThem)
 {
     TempDir dir;
-    const auto path = test::MakeHostDb(
-        dir / "kvfdb.mdb", "CREATE TABLE WPS (ID INTEGER PRIMARY KEY, Name TEXT, \"Group\" TEXT, Type TEXT, "
-                           "NS INTEGER, WE INTEGER, Lat TEXT, Lon TEXT, Frequency NUMERIC, CHECK (Name <> 'BAD'));"
-                           "CREATE UNIQUE INDEX WPS_Key ON WPS(Name, Type, Lat, Lon);");
+    const auto path = test::MakeHostDb(dir / "kvfdb.mdb");
     Database db = Database::open(path);
     WpsInserter inserter(db);
     const WpsRow vor{"ALPHA (ABC)", "C:\\FS98\\SCENERY", "V", -1, 0, "453000", "1511236", 113.0};
-    WpsRow bad = vor;
-    bad.Name = "BAD";
     WpsRow airport = vor;
     airport.Type = "A";
     airport.Frequency = 0.0;
-
     EXPECT_EQ(inserter.insert(vor).result, WpsInsertResult::Added);
-    const WpsInsertOutcome again = inserter.insert(vor);
-    EXPECT_EQ(again.result, WpsInsertResult::Duplicate);
-    EXPECT_FALSE(again.error.has_value());
-    const WpsInsertOutcome refused = inserter.insert(bad);
-    EXPECT_EQ(refused.result, WpsInsertResult::Failed);
-    ASSERT_TRUE(refused.error.has_value());
-    EXPECT_EQ(refused.error->kind(), DbErrorKind::Other);
     EXPECT_EQ(inserter.insert(airport).result, WpsInsertResult::Added);
 
     Statement frequencies = db.prepare("SELECT Frequency, typeof(Frequency) FROM WPS ORDER BY ID");
