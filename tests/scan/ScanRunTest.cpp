@@ -62,6 +62,16 @@ protected:
         return path.string();
     }
 
+    // A file whose second NDB has a frequency digit above 9.
+    std::string damaged(const std::string& name)
+    {
+        BglContent c;
+        c.ndbs.push_back({"OK", "GOOD", 0, 0});
+        c.ndbs.push_back({"BAD", "BAD", 0, 0, {0x3A, 0x03, 0x00}});
+        BuildBgl(c).save(dir / name);
+        return (dir / name).string();
+    }
+
     ScanOutcome scan(std::vector<std::string> files, ExcludeFilters filters = {})
     {
         ScanRequest r;
@@ -160,11 +170,7 @@ TEST_F(ScanRunTest, FirstEntryMissingStillShowsZeroCounters)
 TEST_F(ScanRunTest, DecodingFailureStopsTheRunAfterStoringEarlierEntries)
 {
     const auto a = scenery("a.bgl", "A", 2);
-    // Second file: one good NDB, then one with a frequency nibble above 9.
-    BglContent c;
-    c.ndbs.push_back({"OK", "GOOD", 0, 0});
-    c.ndbs.push_back({"BAD", "BAD", 0, 0, {0x3A, 0x03, 0x00}});
-    BuildBgl(c).save(dir / "bad.bgl");
+    damaged("bad.bgl"); // one good NDB, then the bad one
     const auto d = scenery("d.bgl", "D", 2);
     int64_t rowsWhenReported = -1;
     window.onMessage = [&](const std::string&) { rowsWhenReported = test::CountRows(dbPath); };
@@ -390,15 +396,6 @@ protected:
         return ScanFilesReadingAhead(window, r, counters, limits);
     }
 
-    // A file whose second NDB has a frequency digit above 9.
-    std::string damaged(const std::string& name)
-    {
-        BglContent c;
-        c.ndbs.push_back({"OK", "GOOD", 0, 0});
-        c.ndbs.push_back({"BAD", "BAD", 0, 0, {0x3A, 0x03, 0x00}});
-        BuildBgl(c).save(dir / name);
-        return (dir / name).string();
-    }
 
     std::vector<std::string> names()
     {
@@ -604,14 +601,6 @@ protected:
         test::ByteWriter w = BuildBgl(test::Content({test::Ndb("NW", "NEWER", 1, 1)}));
         w.u32(0, 0x19920201);
         w.save(dir / name);
-        return (dir / name).string();
-    }
-    std::string damaged(const std::string& name)
-    {
-        BglContent c;
-        c.ndbs.push_back({"OK", "GOOD", 0, 0});
-        c.ndbs.push_back({"BAD", "BAD", 0, 0, {0x3A, 0x03, 0x00}});
-        BuildBgl(c).save(dir / name);
         return (dir / name).string();
     }
     std::string report(const std::vector<std::string>& files, const ScanOutcome& outcome)
