@@ -116,6 +116,12 @@ bool RandomAccessFile::open(const std::filesystem::path& path, std::string& erro
         error = WindowsErrorText("cannot open file", GetLastError());
         return false;
     }
+    // A pipe or a device could block a read for ever.
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        error = "not a regular file";
+        CloseHandle(h);
+        return false;
+    }
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(h, &size)) {
         error = WindowsErrorText("cannot read file size", GetLastError());
@@ -156,7 +162,10 @@ int64_t RandomAccessFile::readAt(uint64_t offset, void* buffer, size_t n) const 
 bool RandomAccessFile::open(const std::filesystem::path& path, std::string& error)
 {
     close();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking, and judged by the handle opened, so that a FIFO or a
+    // device put in the file's place after any earlier check is refused
+    // instead of waiting for a writer that never comes.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         error = std::strerror(errno);
         return false;
@@ -164,6 +173,11 @@ bool RandomAccessFile::open(const std::filesystem::path& path, std::string& erro
     struct stat st{};
     if (::fstat(fd, &st) != 0) {
         error = std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? "it is a folder" : "not a regular file";
         ::close(fd);
         return false;
     }

@@ -1,19 +1,22 @@
 #include "FileFormat.h"
 
+#include "Platform.h"
+
 #include <array>
 #include <cstring>
-#include <fstream>
 
 namespace pilvane {
 
 DatabaseFormat DetectDatabaseFormat(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // Never blocks on a FIFO or a device named as the database.
+    RandomAccessFile in;
+    std::string error;
+    if (!in.open(path, error))
         return DatabaseFormat::Missing;
     std::array<char, 0x15> head{};
-    in.read(head.data(), head.size());
-    const auto got = static_cast<size_t>(in.gcount());
+    const int64_t read = in.readAt(0, head.data(), head.size());
+    const size_t got = read < 0 ? 0 : static_cast<size_t>(read);
     if (got >= 16 && std::memcmp(head.data(), "SQLite format 3\0", 16) == 0)
         return DatabaseFormat::Sqlite;
     // A Jet or ACE file: a page header, then the format's name at offset 4
