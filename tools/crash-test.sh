@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Kills pilvane-cli scan, clear and import-fmc with SIGKILL at random moments
-# (the compaction at the end included) and checks what a user would find:
+# (the compaction at the end included), interrupts a scan with SIGINT, and
+# checks what a user would find:
 #
 #  - the folder holds kvfdb.mdb, it opens and PRAGMA integrity_check says ok;
 #  - after a killed clear or import it holds the old content or the new one,
 #    nothing in between, and the same command run again completes;
 #  - after a killed scan it holds only rows of that scan, and a rescan adds
 #    exactly the missing ones: the table then equals an uninterrupted scan's;
+#  - the scan's --report is the old report after SIGKILL, and after an
+#    interrupt or a whole run a complete one that sums to the table's rows;
 #  - a kvfdb.bak that --backup asked for is whole: it opens, passes the check
 #    and holds the old content (it may be missing if the kill came first).
 #
@@ -182,23 +185,42 @@ rows_lost=0
 committed_total=0
 partial_scans=0
 
-# Starts the command in dir, kills it after a random part of its usual
-# length (a tenth more, so that some runs finish first); sets status.
+# Starts the command in dir, sends it signal (KILL unless SIGNAL is set)
+# after a random part of its usual length (a tenth more, so that some runs
+# finish first); sets status.
 kill_during() {
   local name=$1 dir=$2; shift 2
+  local signal=${SIGNAL:-KILL}
   local span=$((duration[$name] * 11 / 10 + 1))
   local delay=$(((RANDOM * 32768 + RANDOM) % span))
   "$cli" "$@" --db "$dir/kvfdb.mdb" >"$dir/out.txt" 2>&1 &
   local pid=$!
   sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
-  kill -KILL "$pid" 2>/dev/null || true
+  kill -"$signal" "$pid" 2>/dev/null || true
   status=0
   { wait "$pid"; } 2>/dev/null || status=$? # no "Killed" line from the shell
   runs=$((runs + 1))
-  if [ "$status" = 137 ]; then
+  if [ "$status" != 0 ]; then
     killed=$((killed + 1))
   fi
-  echo "crash-test: $name: SIGKILL sent after $delay ms of about ${duration[$name]} ms, exit status $status"
+  echo "crash-test: $name: SIG$signal sent after $delay ms of about ${duration[$name]} ms, exit status $status"
+}
+
+# The report of a scan that started on an empty table: the old report
+# where the scan was killed outright, else a whole one whose added columns
+# sum to the rows the table holds.
+check_report() {
+  local dir=$1 rows=$2
+  # Killed outright, or interrupted before the scan began.
+  if [ "$status" != 0 ] && ! grep -q '^Scan stopped;' "$dir/out.txt"; then
+    cmp -s "$dir/report.csv" "$work/old-report.csv" || fail scan "a killed scan changed the old report" "$dir"
+    return
+  fi
+  local summary
+  summary=$(awk -F, 'NR > 1 { n++; added += $4 + $6 + $8 } END { printf "%d %d", n, added }' "$dir/report.csv")
+  if [ "$summary" != "$(wc -l < "$work/scan.lst") $rows" ]; then
+    fail scan "the report ($summary: entries, rows added) does not match the list and the table ($rows rows)" "$dir"
+  fi
 }
 
 # A bulk command that replaces the table: old or new content, never a mix.
@@ -257,8 +279,10 @@ scan_case() {
   rm -rf -- "$dir"
   mkdir -p "$dir"
   cp "$work/ref/empty.mdb" "$dir/kvfdb.mdb"
-  kill_during scan "$dir" scan --list "$work/scan.lst"
-  if [ "$status" != 0 ] && [ "$status" != 137 ]; then
+  cp "$work/old-report.csv" "$dir/report.csv"
+  kill_during scan "$dir" scan --list "$work/scan.lst" --report "$dir/report.csv"
+  # An interrupt stops the scan at its next turn: 130 (143 for TERM).
+  if [ "$status" != 0 ] && [ "$status" != 137 ] && [ "$status" != 130 ] && [ "$status" != 143 ]; then
     fail scan "ended with status $status: $(tail -n 3 "$dir/out.txt")" "$dir"
     return
   fi
@@ -269,6 +293,7 @@ scan_case() {
   fi
   local saved
   saved=$(wc -l < "$dir/killed.txt")
+  check_report "$dir" "$saved"
   committed_total=$((committed_total + saved))
   if [ "$saved" -gt 0 ] && [ "$saved" -lt "$(wc -l < "$work/ref/scanned.txt")" ]; then
     partial_scans=$((partial_scans + 1))
@@ -292,9 +317,11 @@ scan_case() {
     fail scan "after the rescan the table differs from an uninterrupted scan's ($lost rows missing)" "$dir"
 }
 
+printf 'an old report\r\n' > "$work/old-report.csv"
 for ((i = 1; i <= iterations; i++)); do
   backup=$((i % 2))
   scan_case
+  SIGNAL=INT scan_case
   bulk_case clear-all imported cleared-all "$backup" clear --all --yes
   bulk_case clear-keep imported cleared-keep $((1 - backup)) clear --keep-intersections --yes
   bulk_case import scanned imported "$backup" import-fmc --folder "$work/fmc" --yes

@@ -11,7 +11,10 @@
 #include "SceneryLibrary.h"
 #include "Text.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,10 +29,10 @@ namespace {
 
 // The library's files, its notes on standard error; nothing after a
 // message when the file cannot be found or read. An empty cfg stands for
-// the SCENERY.CFG of the simulator folder the registry names.
-std::optional<std::vector<std::string>> SceneryLibraryFiles(const std::string& cfg)
+// the SCENERY.CFG of the simulator folder the registry names; file is set
+// to the library read.
+std::optional<std::vector<std::string>> SceneryLibraryFiles(const std::string& cfg, std::filesystem::path& file)
 {
-    std::filesystem::path file;
     if (cfg.empty()) {
         std::string detail;
         const std::optional<std::filesystem::path> found = FindSceneryLibrary(detail);
@@ -54,6 +57,62 @@ std::optional<std::vector<std::string>> SceneryLibraryFiles(const std::string& c
     return std::move(library.files);
 }
 
+// A report may not take the place of a file the scan reads: the files
+// themselves are compared, so links and other spellings count.
+void refuseReportOverInputs(const std::filesystem::path& report, const ScanRequest& request,
+                            const std::vector<std::pair<std::filesystem::path, std::string>>& inputs)
+{
+    std::error_code ec;
+    const std::string shown = ShortenForMessage(PathToUtf8(report));
+    if (std::filesystem::is_directory(report, ec))
+        throw UsageError("the report " + shown + " is a folder; name a file");
+    if (!std::filesystem::exists(report, ec))
+        return;
+    auto refuse = [&](const std::filesystem::path& input, const std::string& what) {
+        if (std::filesystem::equivalent(report, input, ec))
+            throw UsageError("the report " + shown + " would replace " + what + ", which the scan reads");
+    };
+    for (const auto& [path, what] : inputs)
+        refuse(path, what);
+    for (const std::string& entry : request.files)
+        refuse(ResolveListEntry(request, entry), "the scenery file " + ShortenForMessage(entry));
+}
+
+// A terminal's interrupt stops the run at its next turn, as the window's
+// user cannot: what was stored stays and the report is written. A second
+// one ends the program at once.
+volatile std::sig_atomic_t stopSignal = 0;
+
+void onStopSignal(int signal)
+{
+    stopSignal = signal;
+    std::signal(signal, SIG_DFL);
+}
+
+class StoppableTerminal : public TerminalConversation {
+public:
+    StoppableTerminal()
+    {
+        stopSignal = 0;
+        std::signal(SIGINT, onStopSignal);
+        std::signal(SIGTERM, onStopSignal);
+    }
+    ~StoppableTerminal() override
+    {
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+    }
+    StoppableTerminal(const StoppableTerminal&) = delete;
+    StoppableTerminal& operator=(const StoppableTerminal&) = delete;
+
+    void yield() override
+    {
+        if (stopSignal != 0)
+            throw ScanStopped();
+        TerminalConversation::yield();
+    }
+};
+
 // The value of an option whose value may be left out.
 std::string optionalValue(int argc, char** argv, int& i)
 {
@@ -75,7 +134,8 @@ int RunListScenery(int argc, char** argv)
             throw UsageError("give at most one scenery library");
         cfg = arg;
     }
-    const std::optional<std::vector<std::string>> files = SceneryLibraryFiles(cfg);
+    std::filesystem::path library;
+    const std::optional<std::vector<std::string>> files = SceneryLibraryFiles(cfg, library);
     if (!files)
         return 1;
 #ifdef _WIN32
@@ -91,7 +151,11 @@ int RunListScenery(int argc, char** argv)
         std::fwrite(bytes->data(), 1, bytes->size(), stdout);
         std::fputs("\r\n", stdout);
     }
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "pilvane-cli: cannot write the list: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return 0;
 }
 
 int RunScan(int argc, char** argv)
@@ -124,10 +188,15 @@ int RunScan(int argc, char** argv)
     if (int(!listFile.empty()) + int(!files.empty()) + int(sceneryLibrary.has_value()) != 1)
         throw UsageError("give either --list FILE.lst, --scenery-library [CFG] or one or more .bgl files");
 
+    std::vector<std::pair<std::filesystem::path, std::string>> inputs;
+    if (!IsOdbcSource(request.databasePath))
+        inputs.emplace_back(request.databasePath, "the database");
     if (sceneryLibrary) {
-        std::optional<std::vector<std::string>> library = SceneryLibraryFiles(*sceneryLibrary);
+        std::filesystem::path cfg;
+        std::optional<std::vector<std::string>> library = SceneryLibraryFiles(*sceneryLibrary, cfg);
         if (!library)
             return 1;
+        inputs.emplace_back(cfg, "the scenery library");
         request.files = std::move(*library);
     } else if (!listFile.empty()) {
         ListFileResult list = ReadListFile(PathFromUtf8(listFile));
@@ -141,6 +210,7 @@ int RunScan(int argc, char** argv)
                          ShortenForMessage(listFile).c_str(), list.error.c_str());
             return 1;
         }
+        inputs.emplace_back(std::filesystem::absolute(PathFromUtf8(listFile)), "the list file");
         request.files = std::move(list.entries);
     } else {
         // Names typed on the command line count from the current folder.
@@ -151,24 +221,47 @@ int RunScan(int argc, char** argv)
         std::fputs("There are no files in the list to scan.\n", stderr);
         return 1;
     }
-    if (request.files.size() > kMaxListEntries)
-        throw UsageError("at most 32767 files can be scanned at once");
+    if (request.files.size() > kMaxListEntries) {
+        if (!files.empty())
+            throw UsageError("at most 32767 files can be scanned at once");
+        std::fputs("pilvane-cli: the list is full: at most 32767 files can be scanned at once.\n", stderr);
+        return 1;
+    }
     request.fileTotal = static_cast<int16_t>(request.files.size());
 
-    TerminalConversation window;
+    // The report is written as the run settles each file, into a file that
+    // takes the target's place only once it is complete.
+    std::optional<ScanReportFile> report;
+    if (!reportFile.empty()) {
+        const std::filesystem::path target = std::filesystem::absolute(PathFromUtf8(reportFile));
+        refuseReportOverInputs(target, request, inputs);
+        std::string error;
+        report.emplace();
+        if (!report->create(target, error)) {
+            std::fprintf(stderr, "pilvane-cli: cannot write the report %s: %s\nNothing was scanned.\n",
+                         ShortenForMessage(PathToUtf8(target)).c_str(), error.c_str());
+            return 1;
+        }
+        request.onFileFinal = [&](size_t index, const FileResult& result) { report->add(request, index, result); };
+    }
+
+    StoppableTerminal window;
     ScanCounters counters;
     const ScanOutcome outcome = ScanFiles(window, request, counters);
-    if (!outcome.detail.empty() && outcome.result != ScanResult::Completed)
+    if (!outcome.detail.empty() && outcome.result != ScanResult::Completed && outcome.result != ScanResult::Stopped)
         std::fprintf(stderr, "Details: %s\n", ShortenForMessage(outcome.detail, 1000).c_str());
+    if (outcome.result == ScanResult::Stopped)
+        std::fputs("Scan stopped; the rows stored so far stay in the database.\n", stderr);
     // A completed run has said so in its closing message already.
     if (outcome.newerFormatFiles > 0 && outcome.result != ScanResult::Completed)
         std::fprintf(stderr, "%s\n", NewerFormatLine(outcome.newerFormatFiles).c_str());
-    std::string reportError;
-    const bool reported = reportFile.empty() ||
-                          WriteScanReport(std::filesystem::absolute(PathFromUtf8(reportFile)), request, outcome,
-                                          reportError);
-    if (!reported)
-        std::fprintf(stderr, "pilvane-cli: no report: %s\n", reportError.c_str());
+    // A report that cannot be finished leaves no half file; the scan's own
+    // outcome and status stay as they are.
+    if (report) {
+        std::string error;
+        if (!report->finish(error))
+            std::fprintf(stderr, "pilvane-cli: no report: %s\n", error.c_str());
+    }
     // Nothing was counted when the database could not be opened.
     if (outcome.result == ScanResult::DatabaseUnavailable)
         return 1;
@@ -180,7 +273,9 @@ int RunScan(int argc, char** argv)
     if (outcome.refusedRows > 0)
         std::fprintf(stderr, "pilvane-cli: the table refused %d row%s for other reasons than a duplicate (see above).\n",
                      outcome.refusedRows, outcome.refusedRows == 1 ? "" : "s");
-    return outcome.result == ScanResult::Completed && reported ? 0 : 1;
+    if (outcome.result == ScanResult::Stopped)
+        return 128 + (stopSignal != 0 ? int(stopSignal) : SIGINT);
+    return outcome.result == ScanResult::Completed ? 0 : 1;
 }
 
 } // namespace pilvane::cli

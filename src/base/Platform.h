@@ -134,6 +134,39 @@ bool CopyFileOwnerAndMode(const std::filesystem::path& from, const std::filesyst
 // either the old file or the new one, never nothing.
 bool ReplaceFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to, std::string& error);
 
+// A file written in full before it takes the place of its target: it is
+// created new beside the target (never over a file that exists), flushed to
+// disk and moved into place in one step by commit(). Until then, and on
+// every failure, the target keeps its old content; a file that was not
+// committed is removed when the object goes.
+class ReplacementFile {
+public:
+    ReplacementFile() = default;
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+    ~ReplacementFile();
+
+    bool create(const std::filesystem::path& target, std::string& error);
+    // Buffered; the first failure is kept and returned by commit().
+    void write(std::string_view bytes);
+    bool commit(std::string& error);
+    // The temporary file's path, while there is one.
+    const std::filesystem::path& path() const noexcept { return temp_; }
+
+private:
+    bool flushBuffer();
+    void discard() noexcept;
+
+    std::filesystem::path target_, temp_;
+    std::string buffer_;
+    std::string error_;
+#ifdef _WIN32
+    void* handle_ = nullptr;
+#else
+    int fd_ = -1;
+#endif
+};
+
 } // namespace pilvane
 
 namespace pilvane {

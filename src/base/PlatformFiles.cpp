@@ -6,6 +6,7 @@
 #include "PlatformError.h"
 #include "Text.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -362,6 +363,175 @@ bool ReplaceFileAtomically(const std::filesystem::path& from, const std::filesys
         ::close(dir);
     }
     return true;
+}
+
+#endif
+
+// ---- ReplacementFile ----------------------------------------------------------
+
+namespace {
+
+constexpr size_t kReplacementBuffer = 64 << 10;
+
+} // namespace
+
+ReplacementFile::~ReplacementFile()
+{
+    discard();
+}
+
+void ReplacementFile::write(std::string_view bytes)
+{
+    if (!error_.empty())
+        return;
+    buffer_.append(bytes);
+    if (buffer_.size() >= kReplacementBuffer)
+        flushBuffer();
+}
+
+bool ReplacementFile::commit(std::string& error)
+{
+    bool ok = error_.empty() && flushBuffer();
+#ifdef _WIN32
+    if (ok && !FlushFileBuffers(static_cast<HANDLE>(handle_))) {
+        error_ = WindowsErrorText("cannot flush the file", GetLastError());
+        ok = false;
+    }
+    if (handle_ && !CloseHandle(static_cast<HANDLE>(handle_)) && ok) {
+        error_ = WindowsErrorText("cannot close the file", GetLastError());
+        ok = false;
+    }
+    handle_ = nullptr;
+#else
+    if (ok && ::fsync(fd_) != 0) {
+        error_ = std::strerror(errno);
+        ok = false;
+    }
+    if (fd_ >= 0 && ::close(fd_) != 0 && ok) {
+        error_ = std::strerror(errno);
+        ok = false;
+    }
+    fd_ = -1;
+#endif
+    if (ok && !ReplaceFileAtomically(temp_, target_, error_))
+        ok = false;
+    if (!ok) {
+        error = error_;
+        discard();
+        return false;
+    }
+    temp_.clear();
+    return true;
+}
+
+#ifdef _WIN32
+
+bool ReplacementFile::create(const std::filesystem::path& target, std::string& error)
+{
+    discard();
+    target_ = target;
+    error_.clear();
+    for (int n = 0; n < 100; ++n) {
+        std::filesystem::path temp = target;
+        temp += n == 0 ? L".part" : L".part" + std::to_wstring(n);
+        HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            handle_ = h;
+            temp_ = temp;
+            return true;
+        }
+        const DWORD code = GetLastError();
+        if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) {
+            error = WindowsErrorText("cannot create " + PathToUtf8(temp), code);
+            return false;
+        }
+    }
+    error = "cannot create a temporary file beside " + PathToUtf8(target);
+    return false;
+}
+
+bool ReplacementFile::flushBuffer()
+{
+    if (!error_.empty())
+        return false;
+    size_t done = 0;
+    while (done < buffer_.size()) {
+        DWORD wrote = 0;
+        const DWORD n = static_cast<DWORD>(std::min<size_t>(buffer_.size() - done, 1 << 20));
+        if (!WriteFile(static_cast<HANDLE>(handle_), buffer_.data() + done, n, &wrote, nullptr) || wrote == 0) {
+            error_ = WindowsErrorText("cannot write " + PathToUtf8(temp_), GetLastError());
+            return false;
+        }
+        done += wrote;
+    }
+    buffer_.clear();
+    return true;
+}
+
+void ReplacementFile::discard() noexcept
+{
+    if (handle_)
+        CloseHandle(static_cast<HANDLE>(handle_));
+    handle_ = nullptr;
+    if (!temp_.empty())
+        DeleteFileW(temp_.c_str());
+    temp_.clear();
+    buffer_.clear();
+}
+
+#else
+
+bool ReplacementFile::create(const std::filesystem::path& target, std::string& error)
+{
+    discard();
+    target_ = target;
+    error_.clear();
+    for (int n = 0; n < 100; ++n) {
+        std::filesystem::path temp = target;
+        temp += n == 0 ? std::string(".part") : ".part" + std::to_string(n);
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd >= 0) {
+            fd_ = fd;
+            temp_ = temp;
+            return true;
+        }
+        if (errno != EEXIST) {
+            error = "cannot create " + PathToUtf8(temp) + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    error = "cannot create a temporary file beside " + PathToUtf8(target);
+    return false;
+}
+
+bool ReplacementFile::flushBuffer()
+{
+    if (!error_.empty())
+        return false;
+    size_t done = 0;
+    while (done < buffer_.size()) {
+        const ssize_t wrote = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0) {
+            error_ = "cannot write " + PathToUtf8(temp_) + ": " + std::strerror(wrote < 0 ? errno : ENOSPC);
+            return false;
+        }
+        done += static_cast<size_t>(wrote);
+    }
+    buffer_.clear();
+    return true;
+}
+
+void ReplacementFile::discard() noexcept
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    if (!temp_.empty())
+        ::unlink(temp_.c_str());
+    temp_.clear();
+    buffer_.clear();
 }
 
 #endif

@@ -61,6 +61,7 @@ void NavaidWriter::finish()
 
 void NavaidWriter::restoreCommittedCounters()
 {
+    beforeLoss_ = counters_;
     counters_ = committed_;
     ui_.showCounter(CounterBox::NDB, std::to_string(counters_.NDB));
     ui_.showCounter(CounterBox::NDBD, std::to_string(counters_.NDBD));

@@ -60,6 +60,11 @@ public:
     // Commits and ends; the writer accepts no more entries.
     void finish();
 
+    // The counters as the last commit left them: what the table holds.
+    const ScanCounters& committedCounters() const noexcept { return committed_; }
+    // The counters just before rows were lost to a failed commit, if ever.
+    const std::optional<ScanCounters>& countedBeforeLoss() const noexcept { return beforeLoss_; }
+
 private:
     void begin();
     void commit();
@@ -73,6 +78,7 @@ private:
     std::optional<WpsInserter> inserter_;
     std::optional<Transaction> transaction_; // the open one; none after finish() or a loss
     ScanCounters committed_;
+    std::optional<ScanCounters> beforeLoss_;
     Clock::time_point lastCommit_;
     std::string groupSource_, group_; // the Group text of the file being read
 };

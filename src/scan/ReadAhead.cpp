@@ -26,9 +26,7 @@ void ReadListFiles(const ScanRequest& request, const ReadAheadLimits& limits,
         FileBatch batch;
         batch.index = i;
         batch.entry = request.files[i];
-        batch.path = PathFromUtf8(batch.entry);
-        if (batch.path.is_relative())
-            batch.path = request.programFolder / batch.path;
+        batch.path = ResolveListEntry(request, batch.entry);
 
         bool takeFailed = false; // an exception out of take is no damage in the file
         auto hand = [&](FileBatch&& b) {
@@ -197,9 +195,7 @@ void ReadAhead::handOnFailure(size_t next, bool partial)
     FileBatch failed;
     failed.index = next;
     failed.entry = request_.files[next];
-    failed.path = PathFromUtf8(failed.entry);
-    if (failed.path.is_relative())
-        failed.path = request_.programFolder / failed.path;
+    failed.path = ResolveListEntry(request_, failed.entry);
     failed.first = !partial;
     failed.status = FileReadStatus::Damaged;
     failed.error = std::current_exception();

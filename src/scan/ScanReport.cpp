@@ -1,11 +1,6 @@
 #include "ScanReport.h"
 
-#include "Platform.h"
 #include "Text.h"
-
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 
 namespace pilvane {
 
@@ -14,9 +9,11 @@ namespace {
 std::string field(std::string_view raw)
 {
     const std::string text = ToValidUtf8(raw);
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
+    // A spreadsheet would run it as a formula.
+    const bool formula = !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos;
+    if (!formula && text.find_first_of(",\"\r\n") == std::string::npos)
         return text;
-    std::string quoted = "\"";
+    std::string quoted = formula ? "\"'" : "\"";
     for (char c : text) {
         if (c == '"')
             quoted += '"';
@@ -27,58 +24,60 @@ std::string field(std::string_view raw)
 
 std::string outcomeText(const FileResult& r)
 {
+    std::string text;
     switch (r.outcome) {
-    case FileOutcome::Read: return "read";
-    case FileOutcome::NewerFormat: return "newer format";
-    case FileOutcome::Damaged: return "damaged: " + r.reason;
-    case FileOutcome::Missing: return "missing";
-    case FileOutcome::NotRead: break;
+    case FileOutcome::Read: text = "read"; break;
+    case FileOutcome::NewerFormat: text = "newer format"; break;
+    case FileOutcome::Damaged: text = "damaged: " + r.reason; break;
+    case FileOutcome::Missing: text = "missing"; break;
+    case FileOutcome::NotRead: text = "not read: scan stopped"; break;
     }
-    return "not read: scan stopped";
+    return r.rowsLost ? text + "; rows not saved" : text;
 }
 
 } // namespace
 
+std::string ScanReportRow(const ScanRequest& request, size_t index, const FileResult& result)
+{
+    const std::string& entry = request.files[index];
+    std::string row = field(entry) + "," + field(PathToUtf8(ResolveListEntry(request, entry))) + "," +
+                      field(outcomeText(result));
+    const ScanCounters& c = result.counters;
+    if (result.outcome == FileOutcome::Read || c.NDB || c.NDBD || c.VOR || c.VORD || c.APT || c.APTD) {
+        for (int32_t n : {c.NDB, c.NDBD, c.VOR, c.VORD, c.APT, c.APTD}) {
+            row += ',';
+            row += std::to_string(n);
+        }
+    } else {
+        row += ",,,,,,";
+    }
+    return row + "\r\n";
+}
+
 std::string ScanReportCsv(const ScanRequest& request, const ScanOutcome& outcome)
 {
     std::string csv = std::string(kScanReportHeader) + "\r\n";
-    for (size_t i = 0; i < request.files.size(); ++i) {
-        const std::string& entry = request.files[i];
-        const FileResult result = i < outcome.files.size() ? outcome.files[i] : FileResult{};
-        // Resolved as the run resolves it.
-        std::filesystem::path path = PathFromUtf8(entry);
-        if (path.is_relative())
-            path = request.programFolder / path;
-        csv += field(entry) + "," + field(PathToUtf8(path)) + "," + field(outcomeText(result));
-        const ScanCounters& c = result.counters;
-        if (result.outcome == FileOutcome::Read || c.NDB || c.NDBD || c.VOR || c.VORD || c.APT || c.APTD) {
-            for (int32_t n : {c.NDB, c.NDBD, c.VOR, c.VORD, c.APT, c.APTD}) {
-                csv += ',';
-                csv += std::to_string(n);
-            }
-        } else {
-            csv += ",,,,,,";
-        }
-        csv += "\r\n";
-    }
+    for (size_t i = 0; i < request.files.size(); ++i)
+        csv += ScanReportRow(request, i, i < outcome.files.size() ? outcome.files[i] : FileResult{});
     return csv;
 }
 
-bool WriteScanReport(const std::filesystem::path& path, const ScanRequest& request, const ScanOutcome& outcome,
-                     std::string& error)
+bool ScanReportFile::create(const std::filesystem::path& target, std::string& error)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        error = "cannot create " + PathToUtf8(path) + ": " + std::strerror(errno);
+    if (!file_.create(target, error))
         return false;
-    }
-    out << ScanReportCsv(request, outcome);
-    out.flush();
-    if (!out) {
-        error = "cannot write " + PathToUtf8(path);
-        return false;
-    }
+    file_.write(std::string(kScanReportHeader) + "\r\n");
     return true;
+}
+
+void ScanReportFile::add(const ScanRequest& request, size_t index, const FileResult& result)
+{
+    file_.write(ScanReportRow(request, index, result));
+}
+
+bool ScanReportFile::finish(std::string& error)
+{
+    return file_.commit(error);
 }
 
 } // namespace pilvane

@@ -79,7 +79,92 @@ ScanCounters operator-(const ScanCounters& a, const ScanCounters& b)
     return d;
 }
 
+ScanCounters operator+(const ScanCounters& a, const ScanCounters& b)
+{
+    ScanCounters d;
+    d.NDB = a.NDB + b.NDB;
+    d.VOR = a.VOR + b.VOR;
+    d.APT = a.APT + b.APT;
+    d.NDBD = a.NDBD + b.NDBD;
+    d.VORD = a.VORD + b.VORD;
+    d.APTD = a.APTD + b.APTD;
+    return d;
+}
+
+// The per-file results and their hand-over: a file's counters count only
+// once a commit holds its rows. The counters only grow between commits, so
+// the state a commit saved lies between some file's start and end.
+class FileResults {
+public:
+    FileResults(const ScanRequest& request) : request_(request) {}
+
+    void begin(const ScanCounters& now)
+    {
+        results_.emplace_back();
+        starts_.push_back(now);
+        pending_ = true;
+    }
+    bool pending() const { return pending_; }
+    void settle(FileOutcome how, std::string reason, const ScanCounters& reached)
+    {
+        pending_ = false;
+        results_.back().outcome = how;
+        results_.back().reason = std::move(reason);
+        results_.back().counters = reached - starts_.back();
+    }
+    // Hands on the settled files whose rows the table now holds.
+    void committed(const ScanCounters& held)
+    {
+        if (!request_.onFileFinal)
+            return;
+        while (handedOn_ < results_.size() && !(pending_ && handedOn_ + 1 == results_.size()) &&
+               (starts_[handedOn_] + results_[handedOn_].counters).Sum() <= held.Sum()) {
+            request_.onFileFinal(handedOn_, results_[handedOn_]);
+            ++handedOn_;
+        }
+    }
+    // The run is over and held is what the table keeps: rows a failed
+    // commit took back are no file's, and every entry is handed on.
+    std::vector<FileResult> close(const ScanCounters& held)
+    {
+        for (size_t i = handedOn_; i < results_.size(); ++i) {
+            ScanCounters& c = results_[i].counters;
+            if (c == ScanCounters{} || (starts_[i] + c).Sum() <= held.Sum())
+                continue;
+            results_[i].rowsLost = true;
+            c = starts_[i].Sum() >= held.Sum() ? ScanCounters{} : held - starts_[i];
+        }
+        if (request_.onFileFinal) {
+            for (; handedOn_ < results_.size(); ++handedOn_)
+                request_.onFileFinal(handedOn_, results_[handedOn_]);
+            for (; handedOn_ < request_.files.size(); ++handedOn_)
+                request_.onFileFinal(handedOn_, FileResult{});
+        }
+        return std::move(results_);
+    }
+    void reserve(size_t n)
+    {
+        results_.reserve(n);
+        starts_.reserve(n);
+    }
+
+private:
+    const ScanRequest& request_;
+    std::vector<FileResult> results_;
+    std::vector<ScanCounters> starts_; // the counters when each file began
+    size_t handedOn_ = 0;
+    bool pending_ = false; // the last result waits for its outcome
+};
+
 } // namespace
+
+std::filesystem::path ResolveListEntry(const ScanRequest& request, const std::string& entry)
+{
+    std::filesystem::path path = PathFromUtf8(entry);
+    if (path.is_relative())
+        path = request.programFolder / path;
+    return path;
+}
 
 std::string NewerFormatLine(int files)
 {
@@ -109,22 +194,28 @@ ScanOutcome ScanFilesReadingAhead(Conversation& ui, const ScanRequest& request, 
         db = Database();
         ui.message(openFailureText(request.databasePath, e));
         ui.runEnded();
-        return {ScanResult::DatabaseUnavailable, e.what(), 0, 0, {}};
+        return {ScanResult::DatabaseUnavailable, e.what(), 0, 0, FileResults(request).close(counters)};
     }
 
     // Everything stored so far goes into the table before the run reports
     // how it ended, and the connection is closed so later work finds the
     // database free.
+    std::optional<ScanCounters> lostFrom; // the counters before a failed commit took rows back
     auto closeDatabase = [&]() {
+        auto release = [&] {
+            if (writer && writer->countedBeforeLoss())
+                lostFrom = writer->countedBeforeLoss();
+            writer.reset();
+        };
         try {
             if (writer)
                 writer->finish();
         } catch (...) {
-            writer.reset();
+            release();
             db = Database();
             throw;
         }
-        writer.reset();
+        release();
         db.close();
     };
 
@@ -135,18 +226,13 @@ ScanOutcome ScanFilesReadingAhead(Conversation& ui, const ScanRequest& request, 
     int16_t filesScanned = 0;
     int refused = 0;
     // What each entry gave, for a per-file report.
-    std::vector<FileResult> results;
-    ScanCounters before;
+    FileResults results(request);
     int newer = 0;
-    bool pending = false; // the last result waits for its outcome
     auto settle = [&](FileOutcome how, std::string reason = {}) {
-        pending = false;
-        results.back().outcome = how;
-        results.back().reason = std::move(reason);
-        results.back().counters = counters - before;
+        results.settle(how, std::move(reason), lostFrom ? *lostFrom : counters);
     };
     auto ended = [&](ScanResult result, std::string detail) {
-        return ScanOutcome{result, std::move(detail), refused, newer, std::move(results)};
+        return ScanOutcome{result, std::move(detail), refused, newer, results.close(counters)};
     };
     std::filesystem::path current; // the file being read, for messages
     std::string currentEntry;
@@ -157,12 +243,11 @@ ScanOutcome ScanFilesReadingAhead(Conversation& ui, const ScanRequest& request, 
         // written here, file by file in list order, as if read here.
         ReadAhead files(request, limits);
         auto fileComing = [&](size_t i) {
-            results.emplace_back();
-            pending = true;
-            before = counters;
+            results.begin(counters);
             ui.showFileName(request.files[i]);
             ui.yield();
             writer->checkpointIfDue();
+            results.committed(writer->committedCounters());
         };
         std::optional<size_t> writing; // the file whose rows are being written
         size_t done = 0;               // files written to their end
@@ -193,6 +278,7 @@ ScanOutcome ScanFilesReadingAhead(Conversation& ui, const ScanRequest& request, 
                     ui.message(kScanUnknownErrorPrefix + messageText(navaid.Name));
                 }
             }
+            results.committed(writer->committedCounters());
             if (!batch.last)
                 return true;
             if (batch.error)
@@ -216,6 +302,17 @@ ScanOutcome ScanFilesReadingAhead(Conversation& ui, const ScanRequest& request, 
         if (done != count)
             throw std::runtime_error("the files were not all read");
         closeDatabase();
+    } catch (const ScanStopped& e) {
+        std::string detail = e.what();
+        try {
+            closeDatabase();
+        } catch (const std::exception& lost) {
+            detail += std::string("; ") + lost.what();
+        }
+        if (results.pending())
+            settle(FileOutcome::NotRead);
+        ui.runEnded();
+        return ended(ScanResult::Stopped, detail);
     } catch (const std::exception& e) {
         try {
             closeDatabase();
@@ -223,7 +320,7 @@ ScanOutcome ScanFilesReadingAhead(Conversation& ui, const ScanRequest& request, 
             // Already reported below; the counters match the table again.
         }
         const std::optional<std::string> databaseText = writeFailureText(request.databasePath, e);
-        if (pending)
+        if (results.pending())
             settle(databaseText ? FileOutcome::NotRead : FileOutcome::Damaged, databaseText ? "" : e.what());
         ui.message(databaseText ? *databaseText : kScanErrorMessage);
         ui.runEnded();

@@ -252,6 +252,83 @@ TEST_F(CliTest, AFullDiskIsNamedForWhatDidNotFit)
 }
 #endif
 
+// A report names its own file: one the scan reads, by whatever name or
+// link, is refused before anything is read or written.
+TEST_F(CliTest, AReportNeverTakesThePlaceOfWhatTheScanReads)
+{
+    const std::filesystem::path list = dir / "files.lst";
+    test::WriteBytes(list, (dir / "a.bgl").string() + "\r\n");
+    std::filesystem::create_directory(dir / "sub");
+    const std::string dbBytes = test::ReadBytes(db), listBytes = test::ReadBytes(list),
+                      bglBytes = test::ReadBytes(dir / "a.bgl");
+    struct Case {
+        const char* what;
+        std::filesystem::path report;
+        std::string scanning; // what the command scans
+        std::string says;
+    };
+    std::vector<Case> cases = {
+        {"the database", db, Quoted(dir / "a.bgl"), "would replace the database, which the scan reads"},
+        {"the database by another name", dir / "sub" / ".." / "kvfdb.mdb", Quoted(dir / "a.bgl"),
+         "would replace the database"},
+        {"the list", list, "--list " + Quoted(list), "would replace the list file"},
+        {"a scenery file", dir / "a.bgl", "--list " + Quoted(list), "would replace the scenery file"},
+        {"a folder", dir / "sub", Quoted(dir / "a.bgl"), "is a folder; name a file"},
+    };
+#ifndef _WIN32
+    std::filesystem::create_symlink(db, dir / "link.csv");
+    cases.push_back({"a link to the database", dir / "link.csv", Quoted(dir / "a.bgl"), "would replace the database"});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CliRun r = RunCli("scan --db " + Quoted(db) + " --report " + Quoted(c.report) + " " + c.scanning);
+        EXPECT_EQ(r.status, 2) << r.out;
+        EXPECT_TRUE(r.says(c.says)) << r.out;
+        EXPECT_FALSE(r.says("Scan complete!")) << r.out;
+    }
+    EXPECT_EQ(test::ReadBytes(db), dbBytes);
+    EXPECT_EQ(test::ReadBytes(list), listBytes);
+    EXPECT_EQ(test::ReadBytes(dir / "a.bgl"), bglBytes);
+    EXPECT_EQ(test::CountRows(db), 0);
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
+        EXPECT_NE(e.path().extension(), ".part") << e.path();
+}
+
+#ifndef _WIN32
+// A report that cannot be written whole leaves no half file, and the old one
+// stays; the scan itself stands as it ended.
+TEST_F(CliTest, AReportThatCannotBeWrittenLeavesNoHalfFile)
+{
+    const std::filesystem::path small = dir / "small";
+    std::string entries;
+    for (int i = 0; i < 200; ++i)
+        entries += (dir / "a.bgl").string() + "\r\n";
+    test::WriteBytes(dir / "many.lst", entries);
+    if (OnSmallFileSystem(small, 8, "true").empty())
+        GTEST_SKIP() << "no user namespaces here (unshare -Urm), so no small file system";
+    // The namespace's file system goes with it: what the tool leaves there is
+    // listed inside.
+    const std::string env = "unshare -Urm sh -c 'mount -t tmpfs -o size=8k tmpfs " + Quoted(small) +
+                            " && printf old > " + Quoted(small / "report.csv") + " && \"$0\" \"$@\"; s=$?; ls -a " +
+                            Quoted(small) + "; cat " + Quoted(small / "report.csv") + "; exit $s'";
+    const CliRun r = test::RunCli("scan --db " + Quoted(db) + " --report " + Quoted(small / "report.csv") +
+                                      " --list " + Quoted(dir / "many.lst"),
+                                  env);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(r.says("pilvane-cli: no report: cannot write ")) << r.out;
+    EXPECT_TRUE(r.says("No space left on device")) << r.out;
+    EXPECT_TRUE(r.says("\n.\n..\nreport.csv\nold")) << "the old report alone, unchanged\n" << r.out;
+    EXPECT_EQ(test::CountRows(db), 3) << "the scan stands";
+
+    // Nowhere to write it: refused before anything is scanned.
+    const CliRun nowhere = RunCli("scan --db " + Quoted(db) + " --report " + Quoted(dir / "no" / "r.csv") + " " +
+                                  Quoted(dir / "a.bgl"));
+    EXPECT_EQ(nowhere.status, 1) << nowhere.out;
+    EXPECT_TRUE(nowhere.says("cannot write the report")) << nowhere.out;
+    EXPECT_TRUE(nowhere.says("Nothing was scanned.")) << nowhere.out;
+}
+#endif
+
 // The window goes on to "Action Completed!" after a failed compaction; the
 // tool says so with its status and why in its Details line.
 TEST_F(CliTest, ClearWithAFailedCompactionFails)

@@ -1,6 +1,7 @@
 #include "ScanRun.h"
 #include "ScanReport.h"
 #include "BglTestUtil.h"
+#include "FakeClock.h"
 #include "ReadAhead.h"
 #include "ScriptedConversation.h"
 #include "ShortBusyTimeout.h"
@@ -710,6 +711,79 @@ TEST_F(ScanFileResultsTest, ReportRowsSumToTheCountersAndNameEachOutcome)
     ASSERT_EQ(outcome.files.size(), 1u);
     EXPECT_EQ(outcome.detail, bad + ": " + outcome.files[0].reason);
     EXPECT_EQ(outcome.files[0].counters.NDB, 1) << "the row stored before the damage is the file's";
+}
+
+// A commit that fails takes back the rows since the last one: the report may
+// only say what the table holds, and each file is handed on once, in order,
+// as soon as a commit holds it.
+TEST_F(ScanFileResultsTest, RowsTakenBackByAFailedCommitAreNoFilesAndSaySo)
+{
+    test::ShortBusyTimeout quick;
+    test::FakeClock clock;
+    const auto a = scenery("a.bgl", "A", 3);
+    const auto b = scenery("b.bgl", "B", 2, 1);
+    const auto c = scenery("c.bgl", "C", 1);
+    const auto gone = (dir / "gone.bgl").string();
+    const std::vector<std::string> files = {a, b, c, gone};
+
+    Database reader = Database::open(dbPath);
+    Statement read;
+    bool reading = false;
+    std::vector<size_t> handedOn;
+    size_t handedOnWhenCReached = 0;
+    window.onYield = [&] {
+        if (window.fileName == b) {
+            clock.advance(std::chrono::seconds(3)); // a's rows are committed before b's are written
+        } else if (window.fileName == c && !reading) {
+            reading = true;
+            handedOnWhenCReached = handedOn.size();
+            // Another program starts reading: the next commit cannot be made.
+            reader.exec("BEGIN");
+            read = reader.prepare("SELECT count(*) FROM WPS");
+            ASSERT_TRUE(read.step());
+        }
+    };
+    ScanRequest r;
+    r.files = files;
+    r.fileTotal = 4;
+    r.databasePath = dbPath;
+    r.programFolder = dir.path();
+    std::string streamed = std::string(kScanReportHeader) + "\r\n";
+    r.onFileFinal = [&](size_t index, const FileResult& result) {
+        handedOn.push_back(index);
+        streamed += ScanReportRow(r, index, result);
+    };
+    const ScanOutcome outcome = ScanFiles(window, r, counters);
+    read = Statement();
+    reader.exec("COMMIT");
+
+    EXPECT_EQ(outcome.result, ScanResult::Failed);
+    EXPECT_EQ(counters, (ScanCounters{3, 0, 0, 0, 0, 0})) << "only a's rows were committed";
+    EXPECT_EQ(test::CountRows(dbPath), 3);
+    EXPECT_EQ(handedOnWhenCReached, 1u) << "a was handed on once its rows were committed";
+    EXPECT_EQ(handedOn, (std::vector<size_t>{0, 1, 2, 3}));
+    ASSERT_GE(outcome.files.size(), 3u);
+    EXPECT_FALSE(outcome.files[0].rowsLost);
+    EXPECT_TRUE(outcome.files[1].rowsLost);
+    EXPECT_EQ(outcome.files[1].counters, ScanCounters{});
+    EXPECT_EQ(outcome.files[2].counters, ScanCounters{});
+    const std::string csv = ScanReportCsv(r, outcome);
+    EXPECT_EQ(csv, streamed) << "the report written as the run goes is the report of the run";
+    EXPECT_NE(csv.find(b + ",read; rows not saved,0,0,0,0,0,0\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(a + ",read,3,0,0,0,0,0\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(gone + ",not read: scan stopped,,,,,,\r\n"), std::string::npos) << csv;
+}
+
+// A field a spreadsheet would run as a formula is marked as text; the rest
+// stand as they are.
+TEST(ScanReportCsv, FieldsThatLookLikeFormulasAreQuotedAsText)
+{
+    ScanRequest r;
+    r.files = {"=1+2.bgl", "+a.bgl", "-b.bgl", "@c.bgl", "plain=.bgl"};
+    r.programFolder = "/prog";
+    const std::string expected[] = {"\"'=1+2.bgl\",", "\"'+a.bgl\",", "\"'-b.bgl\",", "\"'@c.bgl\",", "plain=.bgl,"};
+    for (size_t i = 0; i < r.files.size(); ++i)
+        EXPECT_TRUE(ScanReportRow(r, i, FileResult{}).starts_with(expected[i])) << ScanReportRow(r, i, FileResult{});
 }
 
 TEST(ScanReportCsv, QuotesFieldsAsRfc4180AndResolvesEntries)
