@@ -150,8 +150,12 @@ std::string UnusedName(Database& db)
 // A row whose likely key fields are all filled, to be copied.
 std::optional<WpsRow> RowToCopy(Database& db)
 {
-    Statement first = db.prepare("SELECT Name, [Group], [Type], NS, WE, Lat, Lon, Frequency FROM WPS WHERE Name IS "
-                                 "NOT NULL AND [Type] IS NOT NULL AND Lat IS NOT NULL AND Lon IS NOT NULL");
+    // The rows of one name only: a driver that fetches a whole result at
+    // once (the SQLite ODBC driver does) would otherwise hold the table.
+    Statement first = db.prepare(
+        "SELECT Name, [Group], [Type], NS, WE, Lat, Lon, Frequency FROM WPS WHERE [Type] IS NOT NULL AND Lat IS NOT "
+        "NULL AND Lon IS NOT NULL AND Name = (SELECT MIN(Name) FROM WPS WHERE [Type] IS NOT NULL AND Lat IS NOT NULL "
+        "AND Lon IS NOT NULL)");
     if (!first.step())
         return std::nullopt;
     WpsRow row;
@@ -192,7 +196,19 @@ std::optional<std::string> TryTrialWrite(Database& db, bool haveRows, std::strin
                         : "the table is empty: the duplicate refusal was not tried";
         return std::nullopt;
     }
+    Statement named = db.prepare("SELECT count(*) FROM WPS WHERE Name = ?");
+    const auto rowsNamed = [&] {
+        named.bind(1, copy->Name);
+        const int64_t n = named.step() ? named.columnInt(0) : 0;
+        named.reset();
+        return n;
+    };
+    const int64_t before = rowsNamed();
     const WpsInsertOutcome again = inserter.insert(*copy);
+    if (again.result == WpsInsertResult::Added && rowsNamed() == before)
+        return "the table dropped or replaced a copy of a row (" + copy->Name +
+               ") without refusing it (a unique key ON CONFLICT IGNORE or REPLACE): a scan would count every "
+               "navaid it already holds as added, never as a duplicate";
     if (again.result == WpsInsertResult::Added)
         return "the table took a second copy of a row (" + copy->Name +
                "): without a unique index on WPS every scan would store its navaids again";

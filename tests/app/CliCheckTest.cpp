@@ -25,6 +25,12 @@ constexpr const char* kRows =
 constexpr const char* kTableWithoutLon =
     "CREATE TABLE WPS (ID INTEGER PRIMARY KEY, Name TEXT, \"Group\" TEXT, Type TEXT, NS INTEGER, WE INTEGER, "
     "Lat TEXT, Frequency NUMERIC)";
+constexpr const char* kTableIgnoringDuplicates =
+    "CREATE TABLE WPS (ID INTEGER PRIMARY KEY, Name TEXT, \"Group\" TEXT, Type TEXT, NS INTEGER, WE INTEGER, "
+    "Lat TEXT, Lon TEXT, Frequency NUMERIC, UNIQUE (Name, Type, Lat, Lon) ON CONFLICT IGNORE)";
+constexpr const char* kTableReplacingDuplicates =
+    "CREATE TABLE WPS (ID INTEGER PRIMARY KEY, Name TEXT, \"Group\" TEXT, Type TEXT, NS INTEGER, WE INTEGER, "
+    "Lat TEXT, Lon TEXT, Frequency NUMERIC, UNIQUE (Name, Type, Lat, Lon) ON CONFLICT REPLACE)";
 constexpr const char* kTableWithoutKey =
     "CREATE TABLE WPS (ID INTEGER PRIMARY KEY, Name TEXT, \"Group\" TEXT, Type TEXT, NS INTEGER, WE INTEGER, "
     "Lat TEXT, Lon TEXT, Frequency NUMERIC)";
@@ -69,6 +75,12 @@ const CheckCase kCases[] = {
     {"WPS without a unique index", kTableWithoutKey, kRows, false, true, 1,
      {"Adding a row, and a copy of a row refused as a duplicate: FAILED: the table took a second copy of a row",
       "Taking the trial rows back: ok (row count unchanged)\n"}},
+    {"a unique key that ignores duplicates", kTableIgnoringDuplicates, kRows, false, true, 1,
+     {"Adding a row, and a copy of a row refused as a duplicate: FAILED: the table dropped or replaced a copy of a "
+      "row (ONE) without refusing it (a unique key ON CONFLICT IGNORE or REPLACE)"}},
+    {"a unique key that replaces duplicates", kTableReplacingDuplicates, kRows, false, true, 1,
+     {"Adding a row, and a copy of a row refused as a duplicate: FAILED: the table dropped or replaced a copy of a "
+      "row (ONE) without refusing it", "Taking the trial rows back: ok (row count unchanged)\n"}},
     {"no database file", nullptr, nullptr, false, false, 1,
      {"Format:    no such file\n", "Opening the database: FAILED: there is no file ",
       "Adding a row, and a copy of a row refused as a duplicate: not run (the database could not be opened)\n",
