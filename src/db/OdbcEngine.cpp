@@ -127,6 +127,7 @@ std::optional<DbError> retryWhileBusy(const Handles& handles, const std::functio
 {
     std::optional<LockWaitBudget> own;
     LockWaitBudget* budget = handles.budget.get();
+    auto longest = std::chrono::steady_clock::duration::zero();
     for (int tries = 0;; ++tries) {
         const auto start = std::chrono::steady_clock::now();
         std::optional<DbError> error = attempt();
@@ -134,8 +135,12 @@ std::optional<DbError> retryWhileBusy(const Handles& handles, const std::functio
             return error;
         if (!budget)
             budget = &own.emplace();
-        budget->spend(std::chrono::steady_clock::now() - start);
-        if (!budget->wait(tries))
+        const auto took = std::chrono::steady_clock::now() - start;
+        longest = std::max(longest, took);
+        budget->spend(took);
+        // A driver that waits itself (a Timeout in the string) would run the
+        // next try past what is left: the wait promised is the whole wait.
+        if (budget->remaining() < longest || !budget->wait(tries))
             return error;
     }
 }

@@ -182,7 +182,9 @@ ScanOutcome ScanFilesReadingAhead(Conversation& ui, const ScanRequest& request, 
     Database db;
     std::optional<NavaidWriter> writer;
     try {
-        db = Database::open(request.databasePath);
+        // One wait for another program's lock for the whole run, however
+        // many statements meet it.
+        db = Database::open(request.databasePath, std::make_shared<LockWaitBudget>());
         // A program reading the database would block every commit of the
         // run: find it now, within one busy timeout, before anything is read.
         {

@@ -116,6 +116,25 @@ TEST_F(CliTest, DataSourcesGetTheSqliteDriversDefaultsWhateverTheirNames)
     EXPECT_NE(r.out.find("Another program is using it"), std::string::npos) << r.out;
     // Five seconds and a generous margin; the driver alone would wait 200.
     EXPECT_LT(took, std::chrono::seconds(15));
+
+    // A program that only reads blocks the commit, not the rows before it;
+    // a Timeout of the driver's own is part of the one wait, not added to it.
+    test::BglContent fresh;
+    fresh.ndbs.push_back({"NEW", "FRESH", test::PackLat(5), test::PackLon(5)});
+    test::BuildBgl(fresh).save(dir / "b.bgl");
+    Database reader = Database::open(db);
+    reader.exec("BEGIN");
+    Statement read = reader.prepare("SELECT count(*) FROM WPS");
+    ASSERT_TRUE(read.step());
+    const auto readerStart = std::chrono::steady_clock::now();
+    r = RunCli("scan --db \"odbc:DSN=corvath;Timeout=1000\" " + Quoted(dir / "b.bgl"), environment);
+    const auto readerTook = std::chrono::steady_clock::now() - readerStart;
+    read = Statement();
+    reader.exec("COMMIT");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("Another program is using it"), std::string::npos) << r.out;
+    EXPECT_LT(readerTook, std::chrono::seconds(15));
+    EXPECT_EQ(test::CountRows(db), 3) << "the row taken back is not in the table";
 #endif
 }
 
