@@ -262,7 +262,7 @@ void CheckCompaction(Report& report, Database& db, const fs::path& database, Dat
         else
             report.ok(kCompactCheck, FormatName(format) + " stays " + FormatName(made));
     } catch (const DbError& e) {
-        report.failed(kCompactCheck, DescribeDbError(e));
+        report.failed(kCompactCheck, FullTempFolderText(database, e).value_or(DescribeDbError(e)));
     } catch (const std::exception& e) {
         report.failed(kCompactCheck, e.what());
     }
@@ -301,6 +301,18 @@ int RunCheck(int argc, char** argv)
         report.info("Format", "unknown: neither SQLite nor Jet");
     else
         report.info("Format", FormatName(format));
+
+    // A program that stopped in the middle of a change leaves its journal;
+    // whoever opens the database next rolls that change back, check too.
+    if (format == DatabaseFormat::Sqlite) {
+        std::error_code ec;
+        fs::path journal = location;
+        journal += "-journal";
+        if (fs::is_regular_file(journal, ec) && fs::file_size(journal, ec) > 0 && !ec)
+            report.info("Journal", ShortenForMessage(PathToUtf8(journal.filename())) +
+                                       " lies beside it: a change another program left unfinished is rolled back "
+                                       "when the database is opened, by this check as by any program");
+    }
 
     // Everything else needs the database open.
     Database db;
@@ -390,7 +402,8 @@ int RunCheck(int argc, char** argv)
             report.failed(kUndoCheck, "the rows were not all taken back: before the trial " + RowsLine(before) +
                                           ", after it " + RowsLine(after) + "; look for rows named PILVANE CHECK");
     } catch (const DbError& e) {
-        report.failed(kWriteCheck, DescribeDbError(e));
+        // The engine sorts and journals in the temporary folder too.
+        report.failed(kWriteCheck, (isFile ? FullTempFolderText(location, e) : std::nullopt).value_or(DescribeDbError(e)));
         report.skipped(kUndoCheck, "not run (the trial write could not be made)");
     }
 

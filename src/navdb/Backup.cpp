@@ -113,10 +113,12 @@ void compactThroughWorkFile(const fs::path& hostDb, const CompactOptions& option
         throw StepFailed(why);
 }
 
+} // namespace
+
 // The engine builds the compacted copy in the temporary folder first: when
 // that folder's disk has no room for it, the database's disk is not the one
 // to blame.
-std::optional<std::string> fullTempFolderText(const fs::path& hostDb, const DbError& e)
+std::optional<std::string> FullTempFolderText(const std::filesystem::path& hostDb, const DbError& e)
 {
     if (e.kind() != DbErrorKind::Full)
         return std::nullopt;
@@ -129,8 +131,6 @@ std::optional<std::string> fullTempFolderText(const fs::path& hostDb, const DbEr
     return "The disk that holds the temporary folder " + PathToUtf8(temp.path) +
            " is full; the environment variable " + temp.variable + " names that folder. (" + e.what() + ")";
 }
-
-} // namespace
 
 std::filesystem::path BackupPathFor(const std::filesystem::path& hostDb)
 {
@@ -205,7 +205,7 @@ CompactResult CompactHostDatabase(Conversation& ui, const std::filesystem::path&
         message += e.what();
     } catch (const DbError& e) {
         result.detail = DescribeDbError(e);
-        if (const std::optional<std::string> temp = fullTempFolderText(hostDb, e)) {
+        if (const std::optional<std::string> temp = FullTempFolderText(hostDb, e)) {
             result.detail = *temp;
             message += "\n" + *temp;
         }

@@ -28,6 +28,10 @@ inline constexpr const char* kCompactSkippedMessage =
 
 // kvfdb.bak and kvfnew.mdb, beside the host database.
 std::filesystem::path BackupPathFor(const std::filesystem::path& hostDb);
+// A full disk met while the engine compacts: when it is the temporary
+// folder's disk that has no room for the copy, the text that names that
+// folder and the variable that sets it; nothing otherwise.
+std::optional<std::string> FullTempFolderText(const std::filesystem::path& hostDb, const DbError& e);
 std::filesystem::path WorkFilePathFor(const std::filesystem::path& hostDb);
 
 // The file-system steps that put a new file in an old one's place. Tests

@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include <filesystem>
 #include <set>
 #include <string>
@@ -206,6 +211,38 @@ TEST(CliCheckBesideProgramTest, FindsTheDatabaseAsTheOtherCommandsDo)
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(test::CountRows(db), 0);
 }
+
+#ifndef _WIN32
+// A program that died in the middle of a change leaves a hot journal; the
+// check cannot open the database without rolling that change back, and
+// says so before it does.
+TEST(CliCheckJournalTest, SaysThatAnUnfinishedChangeIsRolledBack)
+{
+    test::TempDir dir;
+    const fs::path db = test::MakeHostDb(dir / "kvfdb.mdb");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Database writer = Database::open(db);
+        writer.exec("PRAGMA cache_size = 1; BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                    "WHERE i < 5000) INSERT INTO WPS (Name, Type, Lat, Lon) SELECT 'HALF' || i, 'W', i, i FROM n");
+        ::_exit(0); // no commit, no rollback: as if the program had crashed
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(fs::exists(dir / "kvfdb.mdb-journal"));
+    const CliRun r = RunCli("check --db " + Quoted(db));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Journal:   kvfdb.mdb-journal lies beside it: a change another program left unfinished is "
+                         "rolled back"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Rows:      none\n"), std::string::npos) << "the half-made change is gone\n" << r.out;
+
+    const CliRun again = RunCli("check --db " + Quoted(db));
+    EXPECT_EQ(again.out.find("Journal:"), std::string::npos) << again.out;
+}
+#endif
 
 } // namespace
 } // namespace pilvane::test

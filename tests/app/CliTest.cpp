@@ -346,6 +346,29 @@ TEST_F(CliTest, AReportThatCannotBeWrittenLeavesNoHalfFile)
     EXPECT_TRUE(nowhere.says("cannot write the report")) << nowhere.out;
     EXPECT_TRUE(nowhere.says("Nothing was scanned.")) << nowhere.out;
 }
+
+// check sorts the rows by Type to count them, which a large table does in
+// the temporary folder: a full one is named, not the database's disk.
+TEST_F(CliTest, CheckNamesAFullTemporaryFolder)
+{
+    {
+        Database d = Database::open(db);
+        d.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400000) "
+               "INSERT INTO WPS (Name, Type, Lat, Lon) SELECT 'W' || i, 'W' || (i % 7), i, i FROM n");
+    }
+    const std::filesystem::path small = dir / "small";
+    const std::string env = OnSmallFileSystem(small, 4,
+                                              "{ cat /dev/zero > " + Quoted(small / "fill") +
+                                                  " 2>/dev/null; true; } && unset SQLITE_TMPDIR && export TMPDIR=" +
+                                                  Quoted(small));
+    if (env.empty())
+        GTEST_SKIP() << "no user namespaces here (unshare -Urm), so no small file system";
+    const CliRun r = test::RunCli("check --db " + Quoted(db), env);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(r.says(": FAILED: The disk that holds the temporary folder " + small.string() +
+                       " is full; the environment variable TMPDIR names that folder."))
+        << r.out;
+}
 #endif
 
 // The window goes on to "Action Completed!" after a failed compaction; the
