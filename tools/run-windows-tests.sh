@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows programs with MinGW-w64, twice:
-# - 64-bit (build-win): the core, the programs and the core tests, which
-#   run under Wine in a throw-away Wine prefix, with end-to-end runs of the
-#   headless tool and of pilvane.exe (real keys and clicks on a virtual
-#   display);
-# - 32-bit (build-win32): the programs users receive, as
-#   Pilvane-<version>-win32.zip, whose contents are checked. 32-bit because
-#   Windows ships the Jet ODBC driver (the host planner's database) for
-#   32-bit programs only. Where the kernel runs i386 code, Wine's 32-bit
-#   part is installed and the programs run as unpacked from that ZIP, in a
-#   32-bit prefix of their own: the same end-to-end runs, ODBC included,
-#   and the 32-bit test executables. Elsewhere they cannot run, and one
-#   line says so.
+# Cross-builds the Windows programs with MinGW-w64 and tests the ones users
+# receive:
+# - 32-bit (build-win32): the programs of Pilvane-<version>-win32.zip,
+#   32-bit because Windows ships the Jet ODBC driver (the host planner's
+#   database) for 32-bit programs only. The ZIP's contents are checked;
+#   then, under the 32-bit Wine in a 32-bit prefix of their own, the test
+#   programs of the same build run, and the end-to-end runs of the headless
+#   tool (ODBC included, through the i386 SQLite ODBC driver) and of
+#   pilvane.exe (real keys and clicks on a virtual display) use the programs
+#   as unpacked from that ZIP. Where the kernel refuses i386 code, QEMU's
+#   user-mode emulator is made to run it first
+#   (tools/enable-i386-emulation.sh, as root).
+# - 64-bit (build-win): the programs are compiled with warnings as errors,
+#   for what another compiler target finds; their tests run under the
+#   64-bit Wine only where i386 code cannot be run at all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,7 +28,7 @@ install_missing_packages g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix \
   wine64 wine libodbc2 libsqliteodbc dpkg-dev tcl make
 
 runs_i386=no
-if tools/kernel-runs-i386.sh; then
+if tools/kernel-runs-i386.sh || tools/enable-i386-emulation.sh; then
   runs_i386=yes
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
     $sudo dpkg --add-architecture i386
@@ -86,15 +88,21 @@ configure() { # build folder, toolchain, then options of its own
     -DSQLite3_INCLUDE_DIR="$build/deps/include" -DSQLite3_LIBRARY="$build/deps/lib/libsqlite3.a" "$@"
 }
 
-export ODBCSYSINI=$build64/odbc
-write_odbcinst "$ODBCSYSINI" "$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
-new_prefix "$wine64"
-export WINE=$wine64 WINELOADER=$wine64
-configure "$build64" mingw-w64-x86_64.cmake -DPILVANE_GTEST_SOURCE=/usr/src/googletest -DPILVANE_WINE="$wine64"
-cmake --build "$build64" -j "$jobs"
-ctest --test-dir "$build64" --output-on-failure -j "$jobs" --timeout 600
-tools/windows-end-to-end.sh "$build64"
-tools/windows-gui-end-to-end.sh "$build64"
+if [ "$runs_i386" = yes ]; then
+  # The 32-bit run below tests what users run; this build is compiled only.
+  configure "$build64" mingw-w64-x86_64.cmake -DPILVANE_BUILD_TESTS=OFF
+  cmake --build "$build64" -j "$jobs"
+else
+  export ODBCSYSINI=$build64/odbc
+  write_odbcinst "$ODBCSYSINI" "$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
+  new_prefix "$wine64"
+  export WINE=$wine64 WINELOADER=$wine64
+  configure "$build64" mingw-w64-x86_64.cmake -DPILVANE_GTEST_SOURCE=/usr/src/googletest -DPILVANE_WINE="$wine64"
+  cmake --build "$build64" -j "$jobs"
+  ctest --test-dir "$build64" --output-on-failure -j "$jobs" --timeout 600
+  tools/windows-end-to-end.sh "$build64"
+  tools/windows-gui-end-to-end.sh "$build64"
+fi
 
 # The 32-bit programs: built with warnings as errors, packaged, and the
 # package checked as the 64-bit one's test does; run where the kernel can.
@@ -127,6 +135,6 @@ if [ "$runs_i386" = yes ]; then
   PILVANE_PROGRAMS=$unpacked tools/windows-end-to-end.sh "$build32"
   PILVANE_PROGRAMS=$unpacked tools/windows-gui-end-to-end.sh "$build32"
 else
-  echo "run-windows-tests: the 32-bit programs in $zip were built and checked, but not run: this kernel cannot run i386 code (tools/kernel-runs-i386.sh)"
+  echo "run-windows-tests: the 32-bit programs in $zip were built and checked, but not run: this kernel cannot run i386 code and cannot be made to (tools/enable-i386-emulation.sh); the 64-bit build's tests ran instead"
 fi
 echo "The package for Windows users: $build32/$zip"

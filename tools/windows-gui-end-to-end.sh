@@ -36,7 +36,9 @@ wine=${WINE:-wine}
 root="$WINEPREFIX/drive_c/Corvath 98"
 win='C:\Corvath 98'
 mkdir -p "$root"
-cp "${PILVANE_PROGRAMS:-$build/app/win32}/pilvane.exe" "$root/"
+# The program under test: the unpacked ZIP's when given, in every start.
+programs=${PILVANE_PROGRAMS:-$build/app/win32}
+cp "$programs/pilvane.exe" "$root/"
 "$wine" "$build/app/pilvane-hostdb.exe" create "$win\\kvfdb.mdb" >/dev/null
 "$wine" "$build/tools/pilvane-make-scenery.exe" "$win\\scenery" \
   --files 8 --records 400 --padding 20000 --duplicates 5 --seed 3 >/dev/null
@@ -116,7 +118,7 @@ check "every new airport is in the database" test "$(rows A)" -eq "$(expect airp
 
 # Without kvfdb.mdb beside it: the start-up message, then nothing more.
 mkdir -p "$root/elsewhere"
-cp "$build/app/win32/pilvane.exe" "$root/elsewhere/"
+cp "$programs/pilvane.exe" "$root/elsewhere/"
 cd "$root/elsewhere"
 "$wine" pilvane.exe >/dev/null 2>&1 &
 app=$!

@@ -26,6 +26,13 @@ void TerminalConversation::message(const std::string& text)
     std::fprintf(stderr, "%s\n", text.c_str());
 }
 
+void TerminalConversation::failure(const std::string& text, const std::string& details)
+{
+    message(text);
+    if (!details.empty())
+        std::fprintf(stderr, "Details: %s\n", ShortenForMessage(details, 1000).c_str());
+}
+
 void TerminalConversation::notice(Notice id, const std::string& text)
 {
     switch (id) {
@@ -90,8 +97,7 @@ int ReportOutcome(const CommandOutcome& outcome)
         std::fputs("pilvane-cli: nothing was changed; --yes answers Yes to the warning.\n", stderr);
         return 1;
     }
-    if (!outcome.detail.empty())
-        std::fprintf(stderr, "Details: %s\n", ShortenForMessage(outcome.detail, 1000).c_str());
+    // The details were given with the failure's message.
     return outcome.result == CommandResult::Completed && outcome.compacted ? 0 : 1;
 }
 

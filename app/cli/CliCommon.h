@@ -39,6 +39,8 @@ public:
     explicit TerminalConversation(Answers answer = {});
 
     void message(const std::string& text) override;
+    // The message, then its details on a line of their own.
+    void failure(const std::string& text, const std::string& details) override;
     void notice(Notice id, const std::string& text) override;
     bool question(Question id, const std::string& text) override;
     void setBusy(bool) override {}

@@ -248,8 +248,6 @@ int RunScan(int argc, char** argv)
     StoppableTerminal window;
     ScanCounters counters;
     const ScanOutcome outcome = ScanFiles(window, request, counters);
-    if (!outcome.detail.empty() && outcome.result != ScanResult::Completed && outcome.result != ScanResult::Stopped)
-        std::fprintf(stderr, "Details: %s\n", ShortenForMessage(outcome.detail, 1000).c_str());
     if (outcome.result == ScanResult::Stopped)
         std::fputs("Scan stopped; the rows stored so far stay in the database.\n", stderr);
     // A completed run has said so in its closing message already.

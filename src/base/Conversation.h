@@ -2,6 +2,8 @@
 // windows, the terminal) implements it once; the tests script it.
 #pragma once
 
+#include "Text.h"
+
 #include <optional>
 #include <string>
 
@@ -33,6 +35,14 @@ public:
 
     // A message with a single OK button; returns when it is dismissed.
     virtual void message(const std::string& text) = 0;
+    // A failure: its fixed message, and under it what went wrong and where
+    // (the file, the reason, the byte, the engine's words), as the terminal's
+    // Details line gives them. Shown as one message unless the front end
+    // words it itself.
+    virtual void failure(const std::string& text, const std::string& details)
+    {
+        message(details.empty() ? text : text + "\n\nDetails: " + ShortenForMessage(details, 1000));
+    }
     // A message known by its id; shown as text unless the front end words it itself.
     virtual void notice(Notice, const std::string& text) { message(text); }
     // A Yes/No question; true for Yes.

@@ -212,7 +212,7 @@ CompactResult CompactHostDatabase(Conversation& ui, const std::filesystem::path&
     } catch (const std::exception& e) {
         result.detail = e.what();
     }
-    ui.message(message);
+    ui.failure(message, result.detail);
     return result;
 }
 

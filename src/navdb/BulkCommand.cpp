@@ -20,7 +20,7 @@ CommandOutcome RunBulkCommand(Conversation& ui, const std::filesystem::path& hos
     }
     // Nothing touches the database after a backup the user asked for failed.
     if (!detail.empty()) {
-        ui.message(command.failureMessage);
+        ui.failure(command.failureMessage, detail);
         return {CommandResult::Failed, detail, false};
     }
 
@@ -32,7 +32,7 @@ CommandOutcome RunBulkCommand(Conversation& ui, const std::filesystem::path& hos
     if (const std::optional<std::string> failed = command.work(budget)) {
         if (command.pointerBackBeforeFailureMessage)
             busy.restore();
-        ui.message(command.failureMessage);
+        ui.failure(command.failureMessage, *failed);
         busy.restore();
         return {CommandResult::Failed, *failed, false};
     }

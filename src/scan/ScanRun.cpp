@@ -194,7 +194,7 @@ ScanOutcome ScanFilesReadingAhead(Conversation& ui, const ScanRequest& request, 
     } catch (const DbError& e) {
         writer.reset();
         db = Database();
-        ui.message(openFailureText(request.databasePath, e));
+        ui.failure(openFailureText(request.databasePath, e), e.what());
         ui.runEnded();
         return {ScanResult::DatabaseUnavailable, e.what(), 0, 0, FileResults(request).close(counters)};
     }
@@ -297,9 +297,10 @@ ScanOutcome ScanFilesReadingAhead(Conversation& ui, const ScanRequest& request, 
         if (missing) {
             closeDatabase();
             settle(FileOutcome::Missing);
-            ui.message(kScanMissingFileMessage);
+            const std::string detail = "no such file: " + fileText(currentEntry, current);
+            ui.failure(kScanMissingFileMessage, detail);
             ui.runEnded();
-            return ended(ScanResult::MissingFile, "no such file: " + fileText(currentEntry, current));
+            return ended(ScanResult::MissingFile, detail);
         }
         if (done != count)
             throw std::runtime_error("the files were not all read");
@@ -324,11 +325,12 @@ ScanOutcome ScanFilesReadingAhead(Conversation& ui, const ScanRequest& request, 
         const std::optional<std::string> databaseText = writeFailureText(request.databasePath, e);
         if (results.pending())
             settle(databaseText ? FileOutcome::NotRead : FileOutcome::Damaged, databaseText ? "" : e.what());
-        ui.message(databaseText ? *databaseText : kScanErrorMessage);
+        const std::string detail = databaseText || currentEntry.empty()
+                                       ? std::string(e.what())
+                                       : fileText(currentEntry, current) + ": " + e.what();
+        ui.failure(databaseText ? *databaseText : kScanErrorMessage, detail);
         ui.runEnded();
-        if (databaseText || currentEntry.empty())
-            return ended(ScanResult::Failed, e.what());
-        return ended(ScanResult::Failed, fileText(currentEntry, current) + ": " + e.what());
+        return ended(ScanResult::Failed, detail);
     }
 
     ui.showFileName("");

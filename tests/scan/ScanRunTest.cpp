@@ -710,6 +710,8 @@ TEST_F(ScanFileResultsTest, ReportRowsSumToTheCountersAndNameEachOutcome)
     const ScanOutcome outcome = scan({bad});
     ASSERT_EQ(outcome.files.size(), 1u);
     EXPECT_EQ(outcome.detail, bad + ": " + outcome.files[0].reason);
+    ASSERT_FALSE(window.details.empty());
+    EXPECT_EQ(window.details.back(), outcome.detail) << "the window names the file and the fault";
     EXPECT_EQ(outcome.files[0].counters.NDB, 1) << "the row stored before the damage is the file's";
 }
 

@@ -45,6 +45,9 @@ public:
     // The texts of the messages and of the questions, each in order.
     std::vector<std::string> messages() const { return logged("message:"); }
     std::vector<std::string> questions() const { return logged("question:"); }
+    // The details given under each failure's message, in order; kept apart
+    // from the log, which holds what a window shows in its box.
+    std::vector<std::string> details;
 
     // "message:TEXT", "question:TEXT", "open:FILTER", "save:FILTER", "busy:on|off",
     // and what the conversation adds of its own.
@@ -61,6 +64,11 @@ protected:
         log.push_back("message:" + text);
         if (onMessage)
             onMessage(text);
+    }
+    void logFailure(const std::string& text, const std::string& detail)
+    {
+        details.push_back(detail);
+        logMessage(text);
     }
     bool ask(Question id, const std::string& text)
     {
@@ -117,6 +125,11 @@ public:
     {
         Windows::flushProgress();
         logMessage(text);
+    }
+    void failure(const std::string& text, const std::string& detail) override
+    {
+        Windows::flushProgress();
+        logFailure(text, detail);
     }
     bool question(Question id, const std::string& text) override
     {

@@ -12,6 +12,7 @@ namespace pilvane::test {
 class ScriptedConversation : public Conversation, public ConversationScript {
 public:
     void message(const std::string& text) override { logMessage(text); }
+    void failure(const std::string& text, const std::string& detail) override { logFailure(text, detail); }
     bool question(Question id, const std::string& text) override { return ask(id, text); }
     void setBusy(bool on) override { logBusy(on); }
     void yield() override
