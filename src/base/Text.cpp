@@ -189,6 +189,13 @@ bool NamesEqualNoCase(std::string_view a, std::string_view b)
     return a == b || foldedName(a) == foldedName(b);
 }
 
+std::string NameKeyNoCase(std::string_view utf8)
+{
+    // AppendUtf8 writes a stray byte's value above U+10FFFF as a sequence no
+    // character has, so the key stays one to one with the folded name.
+    return ToUtf8(foldedName(utf8));
+}
+
 CrLineSplitter::Piece CrLineSplitter::next(std::string_view piece)
 {
     size_t start = 0;
@@ -216,6 +223,32 @@ std::string ToValidUtf8(std::string_view bytes)
             out += Cp1252ToUtf8(bytes.substr(i, 1));
             ++i;
         }
+    }
+    return out;
+}
+
+std::string ShownOnOneLine(std::string_view bytes)
+{
+    constexpr char32_t kReplacement = 0xFFFD;
+    constexpr char32_t kControlPictures = 0x2400; // U+2400..U+241F, U+2421 for DEL
+    std::string out;
+    out.reserve(bytes.size());
+    while (!bytes.empty()) {
+        const Utf8Char c = DecodeUtf8(bytes);
+        if (c.length == 0) {
+            AppendUtf8(out, kReplacement);
+            bytes.remove_prefix(1);
+            continue;
+        }
+        bytes.remove_prefix(c.length);
+        if (c.cp < 0x20)
+            AppendUtf8(out, kControlPictures + c.cp);
+        else if (c.cp == 0x7F)
+            AppendUtf8(out, kControlPictures + 0x21);
+        else if ((c.cp >= 0x80 && c.cp < 0xA0) || c.cp == 0x2028 || c.cp == 0x2029)
+            AppendUtf8(out, kReplacement);
+        else
+            AppendUtf8(out, c.cp);
     }
     return out;
 }

@@ -48,6 +48,9 @@ std::string ToUtf8(std::u32string_view text);
 // letters of ASCII and of the Western code page of the host's era). A byte
 // that is not UTF-8 only equals the same byte.
 bool NamesEqualNoCase(std::string_view a, std::string_view b);
+// A key of a name that two names share exactly when NamesEqualNoCase holds,
+// for looking names up in a sorted listing.
+std::string NameKeyNoCase(std::string_view utf8);
 
 // Cuts text into lines: a line ends at a carriage return, a line feed right
 // behind it belongs to that line end (a lone line feed does not end a line),
@@ -73,6 +76,13 @@ private:
 // is read as Windows-1252, the code page of the host's era (so a Latin-1
 // file name still reads as it was meant).
 std::string ToValidUtf8(std::string_view bytes);
+
+// A text shown on one line, in UTF-8: well-formed UTF-8 is kept, any other
+// byte shows as U+FFFD, and a control character shows as its picture
+// (U+2400 and on; U+2421 for DEL), so the text stays one line and the
+// character stays visible. C1 controls and the line and paragraph
+// separators, which also break lines, show as U+FFFD.
+std::string ShownOnOneLine(std::string_view bytes);
 
 // A text cut for a message: longer than maxChars bytes, it keeps its start
 // and its end around "...", never splitting a UTF-8 sequence.

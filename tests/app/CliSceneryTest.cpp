@@ -9,6 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace pilvane::test {
 namespace {
 
@@ -112,6 +118,69 @@ TEST_F(CliSceneryTest, ListSceneryPrintsAListFileOfTheLibrary)
     const CliRun missing = RunCli("list-scenery " + Quoted(dir / "none.cfg"));
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.out.find("cannot read the scenery library"), std::string::npos) << missing.out;
+}
+
+// A library the list cannot be made of is a failure of the run (status 1),
+// not a mistake on the command line, and the reason is told.
+TEST_F(CliSceneryTest, ALibraryThatGivesNoListEndsWithStatusOne)
+{
+    struct Case {
+        const char* what;
+        std::function<bool()> make; // false: cannot be made here
+        const char* text;
+    };
+    const Case cases[] = {
+#ifndef _WIN32
+        {"a FIFO", [&] { return ::mkfifo(cfg.c_str(), 0600) == 0; }, "not a regular file"},
+#endif
+        {"no areas",
+         [&] {
+             test::WriteBytes(cfg, "[General]\r\nTitle=FS2002\r\n");
+             return true;
+         },
+         "it holds no [Area] sections; is it a scenery library?"},
+        {"more files than the list holds",
+         [&] {
+             // 32,768: 217 areas of 151 files, and one more.
+             const fs::path many = mkdir(sim / "Many" / "scenery");
+             for (int i = 0; i < 151; ++i)
+                 test::WriteBytes(many / ("m" + std::to_string(i) + ".bgl"), "x");
+             std::string text = "[Area.1]\r\nLocal=Scenery\\Low\r\nLayer=1\r\n";
+             for (int i = 0; i < 217; ++i)
+                 text += "[Area." + std::to_string(i + 2) + "]\r\nLocal=Many\r\nLayer=2\r\n";
+             test::WriteBytes(cfg, text);
+             return true;
+         },
+         "the scenery library names more than 32,767 files, more than the list can hold"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(cfg);
+        if (!c.make())
+            continue;
+        for (const std::string& args :
+             {"list-scenery " + Quoted(cfg), "scan --db " + Quoted(db) + " --scenery-library " + Quoted(cfg)}) {
+            const CliRun r = RunCli(args);
+            EXPECT_EQ(r.status, 1) << c.what << ": " << args << "\n" << r.out;
+            EXPECT_TRUE(r.says(c.text)) << c.what << ": " << args << "\n" << r.out;
+        }
+    }
+    EXPECT_TRUE(test::ReadRows(db).empty());
+}
+
+// What a library holds cannot move the cursor, clear the screen or retitle
+// the terminal: its control characters are shown as symbols.
+TEST_F(CliSceneryTest, LeftOutLinesShowControlCharactersAsSymbols)
+{
+    test::WriteBytes(cfg, "[Area.001]\r\nTitle=Low\r\nLocal=Scenery\\Low\r\nLayer=1\r\n"
+                          "[Area.002]\r\nTitle=\x1B[2J\x1B]0;owned\aEvil\x7F\r\nLocal=Gone\x1B[A\r\nLayer=2\r\n");
+    const CliRun r = RunCli("list-scenery " + Quoted(cfg));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find_first_of("\x1B\x07\x7F"), std::string::npos) << r.out;
+    EXPECT_TRUE(r.says("Left out: Area \"\xE2\x90\x9B[2J\xE2\x90\x9B]0;owned\xE2\x90\x87"
+                       "Evil\xE2\x90\xA1\" (layer 2): "
+                       "the folder Gone\xE2\x90\x9B[A is missing (looked for " +
+                       PathToUtf8(sim / "Gone\xE2\x90\x9B[A") + ")"))
+        << r.out;
 }
 
 // Without a name, the library of the simulator folder the registry names;

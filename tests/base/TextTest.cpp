@@ -89,11 +89,14 @@ TEST(Text, NamesCompareWithoutTheLetterCaseOfTheCodePage)
         {"\xC3\x97", "\xC3\xB7", false}, // × ÷ are no letter pair
         {"\xFF", "\xFE", false},
         {"\xFF", "\xFF", true},
-        {"\xC0\xAF", "/", false}, // an overlong form is no character
+        {"\xC0\xAF", "/", false},    // an overlong form is no character
+        {"\xFF", "\xC3\xBF", false}, // a stray byte is not the character of its value
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " / " + c.b);
         EXPECT_EQ(NamesEqualNoCase(c.a, c.b), c.equal);
+        // Sorted listings are searched by the key.
+        EXPECT_EQ(NameKeyNoCase(c.a) == NameKeyNoCase(c.b), c.equal);
     }
 }
 

@@ -233,10 +233,10 @@ TEST_F(SceneryLibraryLoad, FillsTheListInLibraryOrderAndNotesTheLeftOutAreasOnce
     EXPECT_EQ(form.listEntries(), expected);
     EXPECT_EQ(view.status, "3 files added to list.");
     ExpectShown();
-    EXPECT_EQ(ui.log, (std::vector<std::string>{"open:" + kOpenFilter,
-                                                "message:Left out of the scenery library:\n"
-                                                "Area \"Gone\" (layer 4): the folder Gone is missing\n"
-                                                "Area \"Old\" (layer 3): not active"}));
+    const std::string notes = "message:Left out of the scenery library:\n"
+                              "Area \"Gone\" (layer 4): the folder Gone is missing (looked for " +
+                              U(sim / "Gone") + ")\nArea \"Old\" (layer 3): not active";
+    EXPECT_EQ(ui.log, (std::vector<std::string>{"open:" + kOpenFilter, notes}));
 
     // Saved and loaded again as a list file, it is the same list.
     const fs::path lst = data / "library.lst";
