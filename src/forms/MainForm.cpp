@@ -7,7 +7,7 @@
 #include "ListFile.h"
 #include "Platform.h"
 #include "SceneryLibrary.h"
-
+#include "Text.h"
 
 namespace pilvane::forms {
 
@@ -153,10 +153,15 @@ void MainForm::Command3_Click()
 {
     // Dir1 gives a root with its separator, so root entries get two in a row.
     const std::string folder = view_.folder() + kPathSeparator;
+    bool full = false;
     for (const std::string& name : view_.selectedFiles())
-        if (!appendEntry(folder + name))
+        if (!appendEntry(folder + name)) {
+            full = true;
             break;
+        }
     writeCountMessage();
+    if (full)
+        ui_.message(kListFullMessage);
 }
 
 void MainForm::File1_DblClick()
@@ -164,8 +169,10 @@ void MainForm::File1_DblClick()
     const std::optional<std::string> name = view_.currentFile();
     if (!name)
         return;
-    appendEntry(view_.folder() + kPathSeparator + *name);
+    const bool added = appendEntry(view_.folder() + kPathSeparator + *name);
     writeCountMessage();
+    if (!added)
+        ui_.message(kListFullMessage);
 }
 
 void MainForm::List1_DblClick()
@@ -262,14 +269,23 @@ void MainForm::FilesSearch(std::string FolderPath, const std::string& FilePatter
         }
     }
     failed = failed || !error.empty();
+    bool full = false;
     if (!failed)
         for (const std::string& name : files)
             if (!appendEntry(FolderPath + name)) {
-                failed = true;
+                full = true;
                 break;
             }
-    if (failed || Now() - shownAt_ >= std::chrono::milliseconds(100))
+    if (failed || full || Now() - shownAt_ >= std::chrono::milliseconds(100))
         showPending();
+    if (full) {
+        // Said once: every folder after this one would fail the same way.
+        if (run)
+            run->full = true;
+        if (!(run && run->canceled))
+            ui_.message(kListFullMessage);
+        return;
+    }
     if (failed) {
         // A Cancel clicked after the last box has been let in by the turn at
         // the top of this folder: no more boxes then.
@@ -278,7 +294,7 @@ void MainForm::FilesSearch(std::string FolderPath, const std::string& FilePatter
         return;
     }
     for (const std::string& sub : subFolders) {
-        if (ending_ || (run && run->canceled))
+        if (ending_ || (run && (run->canceled || run->full)))
             break;
         FilesSearch(sub, FilePattern);
     }
@@ -286,19 +302,30 @@ void MainForm::FilesSearch(std::string FolderPath, const std::string& FilePatter
 
 // ---- list files --------------------------------------------------------------
 
+// A file dialog's own question (replace the file?) can leave no control
+// with the focus once the dialog closes, and Enter, Space and Tab would do
+// nothing: the button that opened it takes the focus back, in both commands.
 void MainForm::Command4_Click()
 {
     const auto name = ui_.chooseFile(FileChoice::Save, kListFileFilter);
+    view_.focusControl(Control::SaveList);
     if (!name)
-        return;
+        return; // cancelled: nothing to say
+    const fs::path path = PathFromUtf8(*name);
+    std::error_code ec;
+    const bool existed = fs::is_regular_file(path, ec);
     std::string error;
-    WriteListFile(PathFromUtf8(*name), entries_, error); // failures end the command quietly
+    if (WriteListFile(path, entries_, error))
+        return;
+    ui_.message(std::string(kSaveListError) + "\n" + ShortenForMessage(*name) + ": " + error + "." +
+                (existed ? " The old file is unchanged." : ""));
 }
 
 void MainForm::Command5_Click()
 {
     clearList();
     const auto name = ui_.chooseFile(FileChoice::Open, kLoadListFilter);
+    view_.focusControl(Control::LoadList);
     if (!name)
         return;
     if (IsSceneryLibraryName(PathFromUtf8(*name))) {
@@ -308,8 +335,12 @@ void MainForm::Command5_Click()
     ListFileResult read = ReadListFile(PathFromUtf8(*name));
     entries_ = std::move(read.entries);
     showPending();
-    if (read.ok)
+    // The count is of what the list now holds, also when the file gave
+    // only part of it; a file that gave nothing leaves the line alone.
+    if (read.ok || !entries_.empty())
         view_.setStatusText(std::to_string(entries_.size()) + kLoadedSuffix);
+    if (read.full)
+        ui_.message(kListFullMessage);
     else if (read.longLine != 0)
         ui_.message(kListLineTooLong); // a wrong file, not a read failure: say so once
 }
@@ -318,14 +349,24 @@ void MainForm::Command5_Click()
 // told once, after the list is filled.
 void MainForm::loadSceneryLibrary(const fs::path& cfg)
 {
+    // Only a regular file is read: a FIFO or a device of that name would
+    // never answer.
+    RandomAccessFile probe;
+    std::string refused;
+    if (!probe.open(cfg, refused))
+        return; // as with a list file that cannot be read
+    probe.close();
     SceneryLibrary library = ReadSceneryLibrary(cfg, WindowsPathsFor(cfg));
     if (!library.ok)
-        return; // as with a list file that cannot be read
-    if (library.files.size() > kMaxListEntries)
+        return;
+    const bool full = library.files.size() > kMaxListEntries;
+    if (full)
         library.files.resize(kMaxListEntries);
     entries_ = std::move(library.files);
     showPending();
     view_.setStatusText(std::to_string(entries_.size()) + kLoadedSuffix);
+    if (full)
+        ui_.message(kListFullMessage);
     if (!library.notes.empty())
         ui_.message(SceneryNotesText(library.notes));
 }

@@ -25,6 +25,12 @@ inline constexpr const char* kStartupMessage =
 inline constexpr const char* kNoFilesMessage = "No files selected.";
 inline constexpr const char* kAddFileError = "Error adding file!";
 inline constexpr const char* kAddDirCanceled = "Add Directory action canceled!";
+// Said when files were left out because the list holds no more.
+inline constexpr const char* kListFullMessage =
+    "The list is full: it holds 32,767 files at most. The files beyond that were not added.";
+// The first line of the box when Save List File fails; the second names the
+// file and the reason.
+inline constexpr const char* kSaveListError = "Error saving list file!";
 inline constexpr const char* kCountSuffix = " file(s) added to list.";
 inline constexpr const char* kLoadedSuffix = " files added to list.";
 inline constexpr const char* kListFileFilter = "BGL List File (*.lst)";
@@ -87,6 +93,7 @@ public:
 private:
     struct SearchRun {
         bool canceled = false;
+        bool full = false;    // the list took no more: the search has said so and stops
         SystemFolders system; // read when the search starts
     };
 

@@ -9,10 +9,12 @@
 
 namespace pilvane::forms {
 
-// The buttons whose state the logic sets.
+// The buttons whose state or focus the logic sets.
 enum class Control {
-    AddDir, // Command7
-    Cancel, // Command8
+    AddDir,   // Command7
+    Cancel,   // Command8
+    SaveList, // Command4
+    LoadList, // Command5
 };
 
 class MainView {

@@ -6,9 +6,45 @@
 #include "Layout.h"
 #include "ProgressConversation.h"
 
+#include <QFileDialog>
+#include <QFileIconProvider>
+#include <QMessageBox>
+#include <QMimeDatabase>
+
 namespace pilvane::ui {
 
 using forms::kApplicationTitle;
+
+// How wide a window must be for the window manager to show its title whole
+// beside the title bar's icon and buttons; message boxes are made so wide.
+int TitleWidth(const QWidget& window);
+void WidenForTitle(QMessageBox& box);
+
+// Tells a file's type and icon by its name alone. Qt's own provider opens a
+// file to read its first bytes, in the window's thread, as soon as the
+// dialog lists its folder or completes a typed name: a file whose read never
+// returns (/proc/kmsg, which root may read) froze the dialog for good.
+class TypeByNameProvider : public QFileIconProvider {
+public:
+    QIcon icon(const QFileInfo& info) const override;
+    QString type(const QFileInfo& info) const override;
+
+private:
+    QMimeDatabase mimeTypes_;
+};
+
+// The file dialog chooseFile shows, the tests too.
+class FileDialog {
+public:
+    FileDialog(QWidget* owner, FileChoice kind, const QString& filter);
+    QFileDialog& dialog() { return dialog_; }
+    // The file chosen, or nothing when the dialog was cancelled.
+    std::optional<std::string> exec();
+
+private:
+    TypeByNameProvider types_; // outlives the dialog, whose model asks it
+    QFileDialog dialog_;
+};
 
 class QtConversation : public forms::ProgressConversation {
 public:

@@ -383,6 +383,8 @@ HWND Form1::button(forms::Control control) const
     switch (control) {
     case forms::Control::AddDir: return Command7;
     case forms::Control::Cancel: return Command8;
+    case forms::Control::SaveList: return Command4;
+    case forms::Control::LoadList: return Command5;
     }
     return Command7;
 }

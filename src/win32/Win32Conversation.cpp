@@ -127,6 +127,10 @@ std::optional<std::string> Win32Conversation::chooseFile(FileChoice kind, const 
     ofn.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST |
                 (kind == FileChoice::Save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
     const BOOL chosen = kind == FileChoice::Open ? GetOpenFileNameW(&ofn) : GetSaveFileNameW(&ofn);
+    // The dialog's own question (replace the file?) can leave the window
+    // that opened it inactive, so that no key reaches it until clicked.
+    if (ofn.hwndOwner && IsWindow(ofn.hwndOwner) && GetActiveWindow() != ofn.hwndOwner)
+        SetActiveWindow(ofn.hwndOwner);
     if (!chosen)
         return std::nullopt;
     return Utf8(name);

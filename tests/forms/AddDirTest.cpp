@@ -296,6 +296,34 @@ TEST_F(AddDir, CancelBetweenErrorMessagesStopsTheNextOne)
     EXPECT_TRUE(view.enabled[Control::AddDir]);
 }
 
+// A search that fills the list keeps what fits, says once that the rest was
+// left out, and enters no folder after that.
+TEST_F(AddDir, AFullListEndsTheSearchWithOneMessage)
+{
+    const fs::path a = data / "A";
+    for (const char* f : {"B/b.bgl", "C/c.bgl", "D/d.bgl"})
+        Touch(a / f);
+    OpenFolder(a);
+    SetList(std::vector<std::string>(kMaxListEntries - 1, "x"));
+    std::vector<std::string> folders;
+    ui.onYield = [&] {
+        if (folders.empty() || folders.back() != view.status)
+            folders.push_back(view.status);
+    };
+
+    form.Command7_Click();
+
+    // The first subfolder's file fills the list; the second's finds it full.
+    ASSERT_EQ(folders.size(), 3u) << "A and two of its three subfolders";
+    EXPECT_EQ(form.listEntries().size(), kMaxListEntries);
+    EXPECT_EQ(form.listEntries().back().rfind(folders[1], 0), 0u) << form.listEntries().back();
+    EXPECT_EQ(ui.messages(), std::vector<std::string>{kListFullMessage});
+    EXPECT_EQ(view.status, "32767 file(s) added to list.");
+    EXPECT_TRUE(view.enabled[Control::AddDir]);
+    EXPECT_FALSE(view.enabled[Control::Cancel]);
+    ExpectShown();
+}
+
 class AddDirEnd : public AddDir, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(AddDirEnd, ExitOrClosingDuringTheSearchEndsItAtOnce)

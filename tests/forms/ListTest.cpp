@@ -3,12 +3,24 @@
 #include "FormTest.h"
 #include "Text.h"
 
+#include <functional>
+#include <set>
+
 namespace pilvane::forms::test {
 namespace {
 
 namespace fs = std::filesystem;
 using pilvane::test::ReadBytes;
 using pilvane::test::WriteBytes;
+
+// The names in a folder and below it.
+std::set<std::string> Listing(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        names.insert(PathToUtf8(fs::relative(entry.path(), folder)));
+    return names;
+}
 
 using ListCommands = FormTest;
 
@@ -72,26 +84,45 @@ TEST_F(ListCommands, AddRemoveAndClearWriteTheCountMessage)
     EXPECT_TRUE(ui.log.empty());
 }
 
-TEST_F(ListCommands, AddingStopsAtTheListLimit)
+TEST_F(ListCommands, AddingStopsAtTheListLimitAndSaysWhatWasLeftOut)
 {
     Touch(data / "a.bgl");
     Touch(data / "b.bgl");
     OpenFolder(data.path());
-    SetList(std::vector<std::string>(kMaxListEntries - 1, "x"));
-    view.selectedFileRows = {0, 1};
+    const std::string a = U(data.path()) + kPathSeparator + "a.bgl";
+    const std::string full = std::string("message:") + kListFullMessage;
+    struct Case {
+        const char* what;
+        size_t before;    // entries already in the list
+        bool doubleClick; // else Add File with both files selected
+        std::string last; // the list's last entry after
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {"both fit exactly", kMaxListEntries - 2, false, U(data.path()) + kPathSeparator + "b.bgl", {}},
+        {"only the first fits", kMaxListEntries - 1, false, a, {full}},
+        {"none fits", kMaxListEntries, false, "x", {full}},
+        {"a double-click on a full list", kMaxListEntries, true, "x", {full}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetList(std::vector<std::string>(c.before, "x"));
+        ui.log.clear();
+        view.selectedFileRows = {0, 1};
+        view.currentFileRow = 0;
 
-    form.Command3_Click();
+        if (c.doubleClick)
+            form.File1_DblClick();
+        else
+            form.Command3_Click();
 
-    EXPECT_EQ(form.listEntries().size(), kMaxListEntries);
-    EXPECT_EQ(form.listEntries().back(), U(data.path()) + kPathSeparator + "a.bgl");
-    EXPECT_EQ(view.status, "32767 file(s) added to list.");
-
-    // A full list takes no double-clicked file either.
-    view.currentFileRow = 1;
-    form.File1_DblClick();
-    EXPECT_EQ(form.listEntries().size(), kMaxListEntries);
-    EXPECT_EQ(view.status, "32767 file(s) added to list.");
-    ExpectShown();
+        // The count is of what the list holds.
+        EXPECT_EQ(form.listEntries().size(), kMaxListEntries);
+        EXPECT_EQ(form.listEntries().back(), c.last);
+        EXPECT_EQ(view.status, "32767 file(s) added to list.");
+        EXPECT_EQ(ui.log, c.said);
+        ExpectShown();
+    }
 }
 
 const std::string kFilter = kListFileFilter;
@@ -103,6 +134,7 @@ struct LoadCase {
     std::vector<std::string> entries;
     const char* status;                // after loading
     std::optional<std::string> saved; // what saving the list again writes
+    const char* said = nullptr;       // the message loading shows
 };
 
 void PrintTo(const LoadCase& c, std::ostream* os)
@@ -147,7 +179,11 @@ TEST_P(LoadList, ReplacesTheListAndSavesItBackByteForByte)
     EXPECT_EQ(ReadBytes(out), c.saved ? *c.saved : *c.bytes);
     EXPECT_EQ(view.status, c.status); // Save leaves the status line
     EXPECT_EQ(form.listEntries(), Entries(c.entries)); // and the list alone
-    EXPECT_EQ(ui.log, (std::vector<std::string>{"open:" + kOpenFilter, "save:" + kFilter}));
+    std::vector<std::string> log = {"open:" + kOpenFilter};
+    if (c.said)
+        log.push_back(std::string("message:") + c.said);
+    log.push_back("save:" + kFilter);
+    EXPECT_EQ(ui.log, log);
 }
 
 std::vector<std::string> ManyEntries(size_t count)
@@ -172,29 +208,47 @@ std::string ManyLines(size_t count)
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoadList,
     ::testing::Values(
-        LoadCase{"threeLines", "a.bgl\r\nb.bgl\r\nc.bgl\r\n", {"a.bgl", "b.bgl", "c.bgl"}, "3 files added to list.",
-                 {}},
+        LoadCase{
+            "threeLines", "a.bgl\r\nb.bgl\r\nc.bgl\r\n", {"a.bgl", "b.bgl", "c.bgl"}, "3 files added to list.", {}},
         LoadCase{"empty", "", {}, "0 files added to list.", {}},
         LoadCase{"lastLineWithoutEnd", "a\r\nb", {"a", "b"}, "2 files added to list.", "a\r\nb\r\n"},
-        LoadCase{"blanksDuplicatesAndAnEmptyLine", " /s/a b.bgl \r\n/s/a.bgl\r\n\r\n/s/a.bgl\r\n",
-                 {" /s/a b.bgl ", "/s/a.bgl", "", "/s/a.bgl"}, "4 files added to list.", {}},
+        LoadCase{"blanksDuplicatesAndAnEmptyLine",
+                 " /s/a b.bgl \r\n/s/a.bgl\r\n\r\n/s/a.bgl\r\n",
+                 {" /s/a b.bgl ", "/s/a.bgl", "", "/s/a.bgl"},
+                 "4 files added to list.",
+                 {}},
         LoadCase{"latin1", "/s/caf\xe9.bgl\r\n", {"/s/caf\xe9.bgl"}, "1 files added to list.", {}},
-        LoadCase{"brokenUtf8", "/s/\x80x.bgl\r\n/s/\xc3.bgl\r\n/s/a\xc0\xaf" "b.bgl\r\n",
-                 {"/s/\x80x.bgl", "/s/\xc3.bgl", "/s/a\xc0\xaf" "b.bgl"}, "3 files added to list.", {}},
+        LoadCase{"brokenUtf8",
+                 "/s/\x80x.bgl\r\n/s/\xc3.bgl\r\n/s/a\xc0\xaf"
+                 "b.bgl\r\n",
+                 {"/s/\x80x.bgl", "/s/\xc3.bgl",
+                  "/s/a\xc0\xaf"
+                  "b.bgl"},
+                 "3 files added to list.",
+                 {}},
         LoadCase{"lineFeedsInAName", "/s/a\nb\n.bgl\r\n", {"/s/a\nb\n.bgl"}, "1 files added to list.", {}},
-        LoadCase{"utf8BesideLatin1", "/s/\xc3\xa5.bgl\r\n/s/\xe5.bgl\r\n", {"/s/\xc3\xa5.bgl", "/s/\xe5.bgl"},
-                 "2 files added to list.", {}},
+        LoadCase{"utf8BesideLatin1",
+                 "/s/\xc3\xa5.bgl\r\n/s/\xe5.bgl\r\n",
+                 {"/s/\xc3\xa5.bgl", "/s/\xe5.bgl"},
+                 "2 files added to list.",
+                 {}},
         // A file that cannot be read empties the list quietly.
         LoadCase{"missingFile", std::nullopt, {}, "before", ""},
-        // A list file longer than the list: the list is full, with no count.
-        LoadCase{"overTheLimit", ManyLines(kMaxListEntries + 5), ManyEntries(kMaxListEntries), "before",
-                 ManyLines(kMaxListEntries)}),
+        // A list file longer than the list: the entries that fit, counted,
+        // and a message that the rest was left out.
+        LoadCase{"overTheLimit", ManyLines(kMaxListEntries + 5), ManyEntries(kMaxListEntries),
+                 "32767 files added to list.", ManyLines(kMaxListEntries), kListFullMessage},
+        LoadCase{"exactlyTheLimit",
+                 ManyLines(kMaxListEntries),
+                 ManyEntries(kMaxListEntries),
+                 "32767 files added to list.",
+                 {}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(ListCommands, ALineLongerThanAnyPathStopsTheLoadWithOneMessage)
 {
-    // The entries before it stay, as after any failed read; the status line
-    // keeps its text.
+    // The entries before it stay, as after any failed read, and the status
+    // line counts them.
     SetList({"old"});
     view.status = "before";
     const std::string longest(kMaxListLineBytes, 'L');
@@ -204,7 +258,7 @@ TEST_F(ListCommands, ALineLongerThanAnyPathStopsTheLoadWithOneMessage)
 
     form.Command5_Click();
     EXPECT_EQ(form.listEntries(), (std::vector<std::string>{"a.bgl", longest}));
-    EXPECT_EQ(view.status, "before");
+    EXPECT_EQ(view.status, "2 files added to list.");
     EXPECT_EQ(ui.log, (std::vector<std::string>{"open:" + kOpenFilter, std::string("message:") + kListLineTooLong}));
     ExpectShown();
 }
@@ -255,19 +309,38 @@ TEST_F(SceneryLibraryLoad, FillsTheListInLibraryOrderAndNotesTheLeftOutAreasOnce
     EXPECT_EQ(ui.log, std::vector<std::string>{"open:" + kOpenFilter});
 }
 
+// More files than the list holds: those of the highest layers, counted, and
+// a message that the rest was left out.
+TEST_F(SceneryLibraryLoad, MoreFilesThanTheListHoldsFillItAndSaySo)
+{
+    const fs::path sim = data / "FS2002";
+    fs::create_directories(sim / "Big" / "scenery");
+    for (size_t i = 0; i < kMaxListEntries; ++i)
+        WriteBytes(sim / "Big" / "scenery" / ("f" + std::to_string(i) + ".bgl"), "");
+    Touch(sim / "Top" / "scenery" / "top.bgl");
+    WriteBytes(sim / "SCENERY.CFG", "[Area.001]\r\nTitle=Big\r\nLocal=Big\r\nLayer=1\r\n"
+                                    "[Area.002]\r\nTitle=Top\r\nLocal=Top\r\nLayer=2\r\n");
+    ui.fileNames = {U(sim / "SCENERY.CFG")};
+
+    form.Command5_Click();
+
+    ASSERT_EQ(form.listEntries().size(), kMaxListEntries);
+    EXPECT_EQ(form.listEntries().front(), U(sim / "Top" / "scenery" / "top.bgl"));
+    EXPECT_EQ(view.status, "32767 files added to list.");
+    EXPECT_EQ(ui.log, (std::vector<std::string>{"open:" + kOpenFilter, std::string("message:") + kListFullMessage}));
+    ExpectShown();
+}
+
 using ListFileDialogs = FormTest;
 
-TEST_F(ListFileDialogs, CancelAndUnwritableFilesEndQuietly)
+TEST_F(ListFileDialogs, CancelEndsQuietly)
 {
     SetList({"kept.bgl"});
     view.status = "status";
 
-    // Save cancelled, and a save into a missing folder: nothing written, nothing changed.
-    ui.fileNames = {std::nullopt, U(data / "no" / "such.lst")};
-    form.Command4_Click();
+    ui.fileNames = {std::nullopt};
     form.Command4_Click();
     EXPECT_EQ(form.listEntries(), std::vector<std::string>{"kept.bgl"});
-    EXPECT_FALSE(fs::exists(data / "no"));
     EXPECT_TRUE(fs::is_empty(data.path()));
 
     // Load cancelled: the list is emptied all the same, the status line kept.
@@ -277,7 +350,88 @@ TEST_F(ListFileDialogs, CancelAndUnwritableFilesEndQuietly)
     ExpectShown();
 
     EXPECT_EQ(view.status, "status");
-    EXPECT_EQ(ui.log, (std::vector<std::string>{"save:" + kFilter, "save:" + kFilter, "open:" + kOpenFilter}));
+    EXPECT_EQ(ui.log, (std::vector<std::string>{"save:" + kFilter, "open:" + kOpenFilter}));
+}
+
+// A save that fails says so, names the file and why, and leaves what was
+// there as it was, with no work file beside it.
+TEST_F(ListFileDialogs, AFailedSaveSaysWhyAndKeepsTheOldFile)
+{
+    SetList({"new.bgl"});
+    view.status = "status";
+    const std::string old = "old.bgl\r\n";
+    struct Case {
+        const char* what;
+        fs::path path;
+        std::function<void()> make;
+        bool readOnlyFolder, readOnlyFile;
+        const char* reason;
+    };
+    const fs::path locked = data / "locked";
+    const Case cases[] = {
+        {"a missing folder", data / "no" / "such.lst", [] {}, false, false, "its folder does not exist."},
+        {"a folder in the file's place", data / "folder.lst", [&] { fs::create_directory(data / "folder.lst"); }, false,
+         false, "a folder has that name."},
+        {"a read-only file", data / "ro.lst", [&] { WriteBytes(data / "ro.lst", old); }, false, true,
+         "permission denied. The old file is unchanged."},
+        {"a read-only folder", locked / "list.lst",
+         [&] {
+             fs::create_directory(locked);
+             WriteBytes(locked / "list.lst", old);
+         },
+         true, false, "permission denied. The old file is unchanged."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        const auto before = Listing(data.path());
+        std::optional<pilvane::test::ReadOnlyFile> readOnly;
+        if (c.readOnlyFolder || c.readOnlyFile)
+            readOnly.emplace(c.readOnlyFolder ? c.path.parent_path() : c.path);
+        if (readOnly && !readOnly->why().empty())
+            continue; // it can be written here (Windows' read-only folders): nothing to check
+        ui.log.clear();
+        ui.fileNames = {U(c.path)};
+
+        form.Command4_Click();
+
+        EXPECT_EQ(ui.log, (std::vector<std::string>{"save:" + kFilter, std::string("message:") + kSaveListError + "\n" +
+                                                                           U(c.path) + ": " + c.reason}));
+        readOnly.reset();
+        EXPECT_EQ(Listing(data.path()), before) << "nothing added or taken away";
+        if (fs::is_regular_file(c.path)) {
+            EXPECT_EQ(ReadBytes(c.path), old);
+        }
+    }
+    EXPECT_EQ(form.listEntries(), std::vector<std::string>{"new.bgl"});
+    EXPECT_EQ(view.status, "status");
+}
+
+// A file dialog's own question can leave no control with the focus: once
+// the dialog closes, the button that opened it has it, whatever the answer.
+TEST_F(ListFileDialogs, TheButtonThatOpenedTheDialogHasTheFocusAfterIt)
+{
+    const fs::path lst = data / "a.lst";
+    struct Case {
+        const char* what;
+        std::function<void()> click;
+        std::optional<std::string> answer;
+        Control opener;
+    };
+    const Case cases[] = {
+        {"Save, cancelled", [&] { form.Command4_Click(); }, std::nullopt, Control::SaveList},
+        {"Save, written", [&] { form.Command4_Click(); }, U(lst), Control::SaveList},
+        {"Save, failed", [&] { form.Command4_Click(); }, U(data / "no" / "a.lst"), Control::SaveList},
+        {"Load, cancelled", [&] { form.Command5_Click(); }, std::nullopt, Control::LoadList},
+        {"Load, read", [&] { form.Command5_Click(); }, U(lst), Control::LoadList},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view.focus = Control::AddDir;
+        ui.fileNames = {c.answer};
+        c.click();
+        EXPECT_EQ(view.focus, c.opener);
+    }
 }
 
 } // namespace

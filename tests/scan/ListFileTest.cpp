@@ -3,9 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#endif
+
+#include <functional>
+#include <optional>
+#include <set>
+
 namespace pilvane {
 namespace {
 
+namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
 TEST(ListFile, LinesEndAtCarriageReturnOrEndOfFile)
@@ -71,7 +84,7 @@ TEST(ListFile, FailuresAreReported)
     EXPECT_FALSE(ReadListFile(dir / "missing.lst").ok);
     std::string error;
     EXPECT_FALSE(WriteListFile(dir / "no-such-folder" / "a.lst", {"x"}, error));
-    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error, "its folder does not exist");
 
     std::string big;
     for (size_t i = 0; i < kMaxListEntries + 5; ++i)
@@ -79,6 +92,7 @@ TEST(ListFile, FailuresAreReported)
     test::WriteBytes(dir / "big.lst", big);
     const ListFileResult r = ReadListFile(dir / "big.lst");
     EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.full);
     EXPECT_EQ(r.entries.size(), kMaxListEntries);
 }
 
@@ -194,6 +208,179 @@ TEST(ListFile, AFolderIsReportedInPlainWords)
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, "it is a folder, not a list file");
 }
+
+#ifndef _WIN32
+// The names in a folder.
+std::set<std::string> Names(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// Runs body in a child process that has a file system of kib KiB mounted on
+// folder, in a mount namespace of its own (and a user namespace where the
+// user may not mount): a disk that really fills up, seen by no one else.
+// Gives body's answer, or nothing where no such namespace may be made.
+std::optional<std::string> OnSmallDisk(const fs::path& folder, unsigned kib, const std::function<std::string()>& body)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return std::nullopt;
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        bool ns = ::unshare(CLONE_NEWNS) == 0;
+        if (!ns && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0) {
+            test::WriteBytes("/proc/self/setgroups", "deny");
+            test::WriteBytes("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+            test::WriteBytes("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+            ns = true;
+        }
+        const std::string size = "size=" + std::to_string(kib) + "k";
+        // Private first, so that the mount stays in this namespace.
+        if (!ns || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", folder.c_str(), "tmpfs", 0, size.c_str()) != 0)
+            ::_exit(77);
+        const std::string answer = body();
+        const bool sent = ::write(fds[1], answer.data(), answer.size()) == static_cast<ssize_t>(answer.size());
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(fds[1]);
+    std::string answer;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        answer.append(buffer, static_cast<size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+        return std::nullopt;
+    return answer;
+}
+
+// A disk that fills up while the list is written: the write fails with the
+// reason in plain words, the old list is whole, and no work file is left.
+TEST(ListFileWrite, AFullDiskLeavesTheOldListWhole)
+{
+    test::TempDir dir;
+    const fs::path small = dir / "small";
+    fs::create_directory(small);
+    const std::string old = "C:\\OLD\\ONE.BGL\r\nC:\\OLD\\TWO.BGL\r\n";
+    const std::optional<std::string> answer = OnSmallDisk(small, 64, [&] {
+        test::WriteBytes(small / "a.lst", old);
+        // 200 KiB of entries on a 64 KiB disk.
+        const Lines entries(2000, "C:\\SCENERY\\" + std::string(90, 'N') + ".BGL");
+        std::string error;
+        const bool written = WriteListFile(small / "a.lst", entries, error);
+        std::string names;
+        for (const std::string& name : Names(small))
+            names += name + " ";
+        return std::string(written ? "written" : error) + "|" +
+               (test::ReadBytes(small / "a.lst") == old ? "old" : "cut") + "|" + names;
+    });
+    if (!answer)
+        GTEST_SKIP() << "no mount namespace here, so no small disk";
+    EXPECT_EQ(*answer, "the disk is full|old|a.lst ");
+}
+
+// What is in the file's place decides: a device, a FIFO or a folder is never
+// replaced, a read-only file keeps its content, and nothing is left beside.
+TEST(ListFileWrite, RefusesWhatIsNoWritableListFile)
+{
+    test::TempDir dir;
+    const fs::path fifo = dir / "fifo.lst";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    fs::create_directory(dir / "folder.lst");
+    fs::create_symlink("/dev/null", dir / "device.lst");
+    fs::create_symlink("loop2.lst", dir / "loop1.lst");
+    fs::create_symlink("loop1.lst", dir / "loop2.lst");
+    test::WriteBytes(dir / "ro.lst", "old\r\n");
+    const test::ReadOnlyFile readOnly(dir / "ro.lst");
+    struct Case {
+        const char* name;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"fifo.lst", "it is not a regular file"}, {"device.lst", "it is not a regular file"},
+        {"folder.lst", "a folder has that name"}, {"loop1.lst", "too many links"},
+        {"ro.lst", "permission denied"},
+    };
+    const std::set<std::string> before = Names(dir.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "ro.lst" && !readOnly.why().empty())
+            continue; // root, and no immutable flag here
+        std::string error;
+        EXPECT_FALSE(WriteListFile(dir / c.name, {"new"}, error));
+        EXPECT_EQ(error, c.error);
+    }
+    EXPECT_EQ(Names(dir.path()), before);
+    EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+    EXPECT_EQ(fs::status("/dev/null").type(), fs::file_type::character);
+    EXPECT_EQ(test::ReadBytes(dir / "ro.lst"), "old\r\n");
+}
+
+// Through a link the file it names is replaced and the link stays; the new
+// file keeps the old one's permissions (and owner, as root). A link to
+// nothing makes the file it names. A work file of another run is left alone.
+TEST(ListFileWrite, ReplacesTheFileALinkNamesAndKeepsItsPermissions)
+{
+    test::TempDir dir;
+    fs::create_directory(dir / "real");
+    const fs::path real = dir / "real" / "a.lst";
+    test::WriteBytes(real, "old\r\n");
+    ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(real.c_str(), 4321, 4322), 0);
+    }
+    fs::create_symlink(fs::path("real") / "a.lst", dir / "link.lst");
+    fs::create_symlink(dir / "real" / "new.lst", dir / "dangling.lst");
+    test::WriteBytes(dir / "real" / "a.lst.part", "someone else's");
+
+    std::string error;
+    ASSERT_TRUE(WriteListFile(dir / "link.lst", {"A", "B"}, error)) << error;
+    ASSERT_TRUE(WriteListFile(dir / "dangling.lst", {"C"}, error)) << error;
+
+    EXPECT_TRUE(fs::is_symlink(dir / "link.lst"));
+    EXPECT_TRUE(fs::is_symlink(dir / "dangling.lst"));
+    EXPECT_EQ(test::ReadBytes(real), "A\r\nB\r\n");
+    EXPECT_EQ(test::ReadBytes(dir / "real" / "new.lst"), "C\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 4321u);
+        EXPECT_EQ(st.st_gid, 4322u);
+    }
+    EXPECT_EQ(Names(dir / "real"), (std::set<std::string>{"a.lst", "a.lst.part", "new.lst"}));
+    EXPECT_EQ(test::ReadBytes(dir / "real" / "a.lst.part"), "someone else's");
+}
+
+// Files that are no list file are refused or read no further than their size
+// at opening, so that none of them blocks or runs on for ever: a FIFO without
+// a writer, and the kernel's files, which call themselves regular with a size
+// of 0 (/proc/kmsg waits for the next kernel message).
+TEST(ListFileRead, NeverWaitsForAFileThatDoesNotEnd)
+{
+    test::TempDir dir;
+    const fs::path fifo = dir / "fifo.lst";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const ListFileResult fromFifo = ReadListFile(fifo);
+    EXPECT_FALSE(fromFifo.ok);
+    EXPECT_EQ(fromFifo.error, "not a regular file");
+
+    EXPECT_FALSE(ReadListFile("/dev/zero").ok);
+    for (const char* kernelFile : {"/proc/self/status", "/proc/kmsg"}) {
+        SCOPED_TRACE(kernelFile);
+        EXPECT_TRUE(ReadListFile(kernelFile).entries.empty());
+    }
+}
+#endif
 
 } // namespace
 } // namespace pilvane

@@ -1,6 +1,7 @@
 // How the windows look and answer the keyboard: captions that fit in the
 // font chosen, frame captions on the frame line, Enter on a focused button,
 // and where the focus goes when Add Dir and Cancel are done.
+#include "ClearTable.h"
 #include "UiTestSupport.h"
 #include "Widgets.h"
 
@@ -8,6 +9,7 @@
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QStyleOptionButton>
 #include <QTimer>
 
@@ -161,6 +163,32 @@ TEST_F(WindowUse, TheFocusedButtonShowsItsFocusFrameBeforeAnyTab)
     p.runEnded();
     EXPECT_TRUE(DrawsFocusFrame(p.Command1)) << "Exit once the run has ended";
     p.hide();
+}
+
+// The window manager cuts a title that does not fit beside the title bar's
+// icon and its three buttons to "...": a short box is as wide as its title
+// needs, in the bold font of title bars.
+TEST_F(WindowUse, ShortMessageBoxesShowTheirTitleWhole)
+{
+    for (const char* text : {kNoFilesMessage, kAddFileError, kClearDoneMessage}) {
+        SCOPED_TRACE(text);
+        QString title;
+        int width = 0, needed = 0;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(box);
+            QFont font = QApplication::font("QMdiSubWindowTitleBar");
+            font.setBold(true);
+            const int bar = box->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, box);
+            title = box->windowTitle();
+            needed = QFontMetrics(font).horizontalAdvance(title) + 4 * bar;
+            width = box->width();
+            box->accept();
+        });
+        dialog.QtConversation::message(text);
+        EXPECT_EQ(S(title), "Pilvane");
+        EXPECT_GE(width, needed);
+    }
 }
 
 // Entries are bytes: each row shows its entry on one line, a control
