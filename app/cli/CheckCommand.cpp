@@ -128,7 +128,8 @@ std::string RowsLine(const RowCounts& counts)
         return "none";
     std::vector<std::string> parts;
     for (const auto& [type, n] : counts.byType)
-        parts.push_back((type ? (type->empty() ? "empty Type" : "Type " + *type) : "no Type") + ": " +
+        // A NUL or a line break in a value would cut or break the line.
+        parts.push_back((type ? (type->empty() ? "empty Type" : "Type " + ShownOnOneLine(*type)) : "no Type") + ": " +
                         std::to_string(n));
     return std::to_string(counts.total) + " in all" + (parts.empty() ? "" : " (" + Joined(parts) + ")");
 }

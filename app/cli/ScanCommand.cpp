@@ -47,6 +47,13 @@ std::optional<std::vector<std::string>> SceneryLibraryFiles(const std::string& c
         file = std::filesystem::absolute(PathFromUtf8(cfg));
     }
     SceneryLibrary library = ReadSceneryLibrary(file, WindowsPathsFor(file));
+    if (library.full) {
+        for (const SceneryNote& note : library.notes)
+            std::fprintf(stderr, "Left out: %s\n", SceneryNoteLine(note).c_str());
+        std::fprintf(stderr, "pilvane-cli: %s (%s)\n", library.error.c_str(),
+                     ShortenForMessage(PathToUtf8(file)).c_str());
+        return std::nullopt;
+    }
     if (!library.ok) {
         std::fprintf(stderr, "pilvane-cli: cannot read the scenery library %s: %s\n",
                      ShortenForMessage(PathToUtf8(file)).c_str(), library.error.c_str());

@@ -349,23 +349,17 @@ void MainForm::Command5_Click()
 // told once, after the list is filled.
 void MainForm::loadSceneryLibrary(const fs::path& cfg)
 {
-    // Only a regular file is read: a FIFO or a device of that name would
-    // never answer.
-    RandomAccessFile probe;
-    std::string refused;
-    if (!probe.open(cfg, refused))
-        return; // as with a list file that cannot be read
-    probe.close();
     SceneryLibrary library = ReadSceneryLibrary(cfg, WindowsPathsFor(cfg));
-    if (!library.ok)
+    // A file that is no library, or cannot be read, says why; a library
+    // that names more files than the list holds fills the list.
+    if (!library.ok && !library.full) {
+        ui_.failure(kSceneryLibraryUnreadable, ShortenForMessage(PathToUtf8(cfg)) + ": " + library.error);
         return;
-    const bool full = library.files.size() > kMaxListEntries;
-    if (full)
-        library.files.resize(kMaxListEntries);
+    }
     entries_ = std::move(library.files);
     showPending();
     view_.setStatusText(std::to_string(entries_.size()) + kLoadedSuffix);
-    if (full)
+    if (library.full)
         ui_.message(kListFullMessage);
     if (!library.notes.empty())
         ui_.message(SceneryNotesText(library.notes));

@@ -16,6 +16,7 @@ namespace pilvane {
 
 inline constexpr const char* kSceneryLibraryFileName = "scenery.cfg";
 inline constexpr const char* kSceneryNotesHeading = "Left out of the scenery library:";
+inline constexpr const char* kSceneryLibraryUnreadable = "The scenery library could not be read.";
 
 // A real library is tens of kilobytes; anything near these limits is another
 // file or a damaged one, and reading it would only cost memory and time.

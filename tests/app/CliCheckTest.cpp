@@ -86,6 +86,9 @@ const CheckCase kCases[] = {
     {"a unique key that replaces duplicates", kTableReplacingDuplicates, kRows, false, true, 1,
      {"Adding a row, and a copy of a row refused as a duplicate: FAILED: the table dropped or replaced a copy of a "
       "row (ONE) without refusing it", "Taking the trial rows back: ok (row count unchanged)\n"}},
+    {"a Type with a NUL and a line break", kHostSchema,
+     "INSERT INTO WPS (Name, Type, Lat, Lon) VALUES ('ODD', 'A' || char(0) || 'B' || char(10) || 'C', '1', '2')",
+     false, false, 0, {"Rows:      1 in all (Type A\xE2\x90\x80" "B\xE2\x90\x8A" "C: 1)\n"}},
     {"no database file", nullptr, nullptr, false, false, 1,
      {"Format:    no such file\n", "Opening the database: FAILED: there is no file ",
       "Adding a row, and a copy of a row refused as a duplicate: not run (the database could not be opened)\n",

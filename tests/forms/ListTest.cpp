@@ -1,6 +1,7 @@
 // Building the list by hand (Add File, double-clicks, Clear) and through
 // list files (Save List File, Load List File).
 #include "FormTest.h"
+#include "SceneryLibrary.h"
 #include "Text.h"
 
 #include <functional>
@@ -329,6 +330,26 @@ TEST_F(SceneryLibraryLoad, MoreFilesThanTheListHoldsFillItAndSaySo)
     EXPECT_EQ(view.status, "32767 files added to list.");
     EXPECT_EQ(ui.log, (std::vector<std::string>{"open:" + kOpenFilter, std::string("message:") + kListFullMessage}));
     ExpectShown();
+}
+
+// A .cfg that is no scenery library, or cannot be read, says why instead of
+// loading nothing without a word.
+TEST_F(SceneryLibraryLoad, AFileThatIsNoLibrarySaysWhy)
+{
+    const fs::path sim = data / "FS2002";
+    fs::create_directories(sim);
+    WriteBytes(sim / "notes.cfg", "[General]\r\nTitle=Not a library\r\n");
+    SetList({"kept.bgl"});
+    view.status = "status";
+    ui.fileNames = {U(sim / "notes.cfg")};
+
+    form.Command5_Click();
+
+    EXPECT_TRUE(form.listEntries().empty());
+    EXPECT_EQ(view.status, "status");
+    EXPECT_EQ(ui.messages(), std::vector<std::string>{kSceneryLibraryUnreadable});
+    EXPECT_EQ(ui.details,
+              std::vector<std::string>{U(sim / "notes.cfg") + ": it holds no [Area] sections; is it a scenery library?"});
 }
 
 using ListFileDialogs = FormTest;
