@@ -189,6 +189,11 @@ bool NamesEqualNoCase(std::string_view a, std::string_view b)
     return a == b || foldedName(a) == foldedName(b);
 }
 
+bool Utf8ContainsNoCase(std::string_view hay, std::string_view needle)
+{
+    return foldedName(hay).find(foldedName(needle)) != std::u32string::npos;
+}
+
 CrLineSplitter::Piece CrLineSplitter::next(std::string_view piece)
 {
     size_t start = 0;
