@@ -1,8 +1,9 @@
-// The BGL reader on a file a stranger made: the walk over the bytes in
-// memory and the walk through the file on disk must hand on the same
-// entries and end the same way, and neither may fail in any other way.
+// The BGL reader on a file a stranger made, of either format: the walk over
+// the bytes in memory and the walk through the file on disk must hand on the
+// same entries and end the same way, and neither may fail in any other way.
 #include "BglReader.h"
 #include "FuzzSupport.h"
+#include "Text.h"
 
 #include <cmath>
 #include <cstring>
@@ -22,13 +23,15 @@ void collect(Walk& walk, NavaidEntry& entry)
 {
     fuzz::Check(entry.Kind == 'N' || entry.Kind == 'V' || entry.Kind == 'A', "entry of an unknown kind");
     fuzz::Check(std::isfinite(entry.Latitude) && std::isfinite(entry.Longitude), "coordinate not finite");
+    fuzz::Check(entry.Longitude > -180.0f && entry.Longitude <= 180.0f, "longitude outside (-180, 180]");
+    fuzz::Check(!entry.Utf8 || ToValidUtf8(entry.Name) == entry.Name, "a name taken as UTF-8 is not");
     walk.entries.push_back(entry);
 }
 
 bool same(const NavaidEntry& a, const NavaidEntry& b)
 {
     // Bit patterns, so that a NaN frequency would still compare.
-    return a.Kind == b.Kind && a.Ident == b.Ident && a.Name == b.Name &&
+    return a.Kind == b.Kind && a.Ident == b.Ident && a.Name == b.Name && a.Utf8 == b.Utf8 &&
            std::memcmp(&a.Latitude, &b.Latitude, sizeof a.Latitude) == 0 &&
            std::memcmp(&a.Longitude, &b.Longitude, sizeof a.Longitude) == 0 &&
            std::memcmp(&a.Frequency, &b.Frequency, sizeof a.Frequency) == 0;

@@ -9,10 +9,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 make_scenery="$build/tools/pilvane-make-scenery"
-if [ ! -x "$make_scenery" ]; then
-  echo "make-seeds: $make_scenery is missing; build the project first" >&2
-  exit 1
-fi
+newer_seeds="$build/fuzz/pilvane-newer-seeds"
+for tool in "$make_scenery" "$newer_seeds"; do
+  if [ ! -x "$tool" ]; then
+    echo "make-seeds: $tool is missing; build the project first" >&2
+    exit 1
+  fi
+done
 
 tmp=$(mktemp -d)
 trap 'rm -rf -- "$tmp"' EXIT
@@ -23,6 +26,7 @@ mkdir -p fuzz/corpus/bgl fuzz/corpus/listfile fuzz/corpus/fmc fuzz/corpus/regist
 
 "$make_scenery" "$tmp/scenery" --files 4 --records 48 --padding 0 --duplicates 10 --seed 7 >/dev/null
 cp "$tmp"/scenery/scenery_*.bgl fuzz/corpus/bgl/
+"$newer_seeds" fuzz/corpus/bgl
 # The list names absolute paths of the scratch folder; give them a fixed one.
 sed "s|$tmp/scenery|/home/pilot/FS2000/Scenery|" "$tmp/scenery/scenery.lst" > fuzz/corpus/listfile/scenery.lst
 printf 'C:\\FS2000\\a.bgl\r\nlone\nfeed\rlast without end' > fuzz/corpus/listfile/line-ends.lst

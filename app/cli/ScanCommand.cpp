@@ -257,9 +257,6 @@ int RunScan(int argc, char** argv)
     const ScanOutcome outcome = ScanFiles(window, request, counters);
     if (outcome.result == ScanResult::Stopped)
         std::fputs("Scan stopped; the rows stored so far stay in the database.\n", stderr);
-    // A completed run has said so in its closing message already.
-    if (outcome.newerFormatFiles > 0 && outcome.result != ScanResult::Completed)
-        std::fprintf(stderr, "%s\n", NewerFormatLine(outcome.newerFormatFiles).c_str());
     // A report that cannot be finished leaves no half file; the scan's own
     // outcome and status stay as they are.
     if (report) {

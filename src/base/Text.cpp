@@ -196,6 +196,11 @@ std::string NameKeyNoCase(std::string_view utf8)
     return ToUtf8(foldedName(utf8));
 }
 
+bool Utf8ContainsNoCase(std::string_view hay, std::string_view needle)
+{
+    return foldedName(hay).find(foldedName(needle)) != std::u32string::npos;
+}
+
 CrLineSplitter::Piece CrLineSplitter::next(std::string_view piece)
 {
     size_t start = 0;

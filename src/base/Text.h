@@ -52,6 +52,10 @@ bool NamesEqualNoCase(std::string_view a, std::string_view b);
 // for looking names up in a sorted listing.
 std::string NameKeyNoCase(std::string_view utf8);
 
+// True when needle occurs in hay, two UTF-8 texts, with the letter case of
+// Windows-1252 ignored as NamesEqualNoCase ignores it.
+bool Utf8ContainsNoCase(std::string_view hay, std::string_view needle);
+
 // Cuts text into lines: a line ends at a carriage return, a line feed right
 // behind it belongs to that line end (a lone line feed does not end a line),
 // and text after the last carriage return is a last line. Takes the text

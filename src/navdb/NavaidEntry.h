@@ -12,11 +12,13 @@ static_assert(FLT_EVAL_METHOD == 0, "build 32-bit x86 with -msse2 -mfpmath=sse (
 namespace pilvane {
 
 // One NDB, VOR or airport as decoded from a BGL file. Ident and Name hold the
-// file's Windows-1252 bytes untrimmed; the writer trims and converts them.
+// file's bytes untrimmed, in Windows-1252 unless Utf8 says they are UTF-8;
+// the writer trims and converts them.
 struct NavaidEntry {
     std::string Ident;
     char Kind = 'N'; // 'N' NDB, 'V' VOR, 'A' airport
     std::string Name;
+    bool Utf8 = false;      // Ident and Name are well-formed UTF-8 (newer files may hold any character)
     float Latitude = 0.0f;  // degrees, north positive
     float Longitude = 0.0f; // degrees, east positive
     double Frequency = 0.0; // kHz for NDBs, MHz for VORs, 0 for airports

@@ -32,15 +32,22 @@ bool contains(const std::optional<std::string>& filter, const std::string& name)
     return filter && !filter->empty() && ContainsNoCase(name, *filter);
 }
 
+bool containsUtf8(const std::string& filter, const std::string& name)
+{
+    return !filter.empty() && Utf8ContainsNoCase(name, filter);
+}
+
 } // namespace
 
 AirportExclusions::AirportExclusions(const ExcludeFilters& typed)
-    : filter1_(Utf8ToCp1252(typed.filter1)), filter2_(Utf8ToCp1252(typed.filter2))
+    : filter1_(Utf8ToCp1252(typed.filter1)), filter2_(Utf8ToCp1252(typed.filter2)), typed_(typed)
 {
 }
 
-bool AirportExclusions::excludes(const std::string& name) const
+bool AirportExclusions::excludes(const std::string& name, bool utf8) const
 {
+    if (utf8)
+        return containsUtf8(typed_.filter2, name) || containsUtf8(typed_.filter1, name);
     return contains(filter2_, name) || contains(filter1_, name);
 }
 
@@ -93,9 +100,11 @@ std::optional<WpsRow> BuildWpsRow(const NavaidEntry& entry, std::string_view gro
         name = trimmed(entry.Name);
         if (!name.empty() && name.back() == '-')
             return std::nullopt;
-        if (exclusions.excludes(name))
+        if (exclusions.excludes(name, entry.Utf8))
             return std::nullopt;
-        if (name.size() > kAirportNameMax)
+        if (entry.Utf8)
+            name = Utf8Left(name, kAirportNameMax);
+        else if (name.size() > kAirportNameMax)
             name.resize(kAirportNameMax);
         break;
     default:
@@ -103,7 +112,7 @@ std::optional<WpsRow> BuildWpsRow(const NavaidEntry& entry, std::string_view gro
         break;
     }
     WpsRow row;
-    row.Name = Cp1252ToUtf8(name);
+    row.Name = entry.Utf8 ? std::move(name) : Cp1252ToUtf8(name);
     row.Group = group;
     row.Type.assign(1, entry.Kind);
     row.NS = entry.Latitude < 0 ? 0 : -1;

@@ -22,11 +22,13 @@ class AirportExclusions {
 public:
     AirportExclusions() = default;
     explicit AirportExclusions(const ExcludeFilters& typed);
-    // True when a trimmed airport name (Windows-1252) contains either text.
-    bool excludes(const std::string& name) const;
+    // True when a trimmed airport name (Windows-1252, or UTF-8 when utf8)
+    // contains either text.
+    bool excludes(const std::string& name, bool utf8 = false) const;
 
 private:
     std::optional<std::string> filter1_, filter2_; // nothing matches a text the code page cannot hold
+    ExcludeFilters typed_;                         // for UTF-8 names
 };
 
 // Degrees, minutes and seconds digits of a non-negative magnitude; the

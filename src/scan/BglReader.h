@@ -12,8 +12,9 @@
 
 namespace pilvane {
 
-// A refused read, a frequency digit above 9 or an offset outside the 32-bit
-// signed range: the walk of the file ends here.
+// A refused read, a frequency digit above 9, an offset outside the 32-bit
+// signed range or a table or record outside the file: the walk of the file
+// ends here.
 class BglError : public std::runtime_error {
 public:
     explicit BglError(const std::string& what) : std::runtime_error(what) {}
@@ -32,7 +33,7 @@ private:
 using NavaidHandler = std::function<void(NavaidEntry&)>;
 
 // The files of FS2004 and later begin with this 32-bit little-endian value;
-// their layout is another one, of which this reader knows nothing.
+// their layout is another one.
 inline constexpr uint32_t kNewerBglMagic = 0x19920201;
 
 enum class BglFormat { Fs5, Newer };
@@ -41,9 +42,10 @@ enum class BglFormat { Fs5, Newer };
 BglFormat BglFormatOf(std::span<const uint8_t> firstBytes);
 
 // Walks the NDB section, the VOR section and both airport sections of an
-// open file, calling onEntry for every decoded entry at once. Throws
-// BglError; entries handed on before the failure stay handed on. A file of
-// the newer format is not walked: it returns BglFormat::Newer.
+// open file, or the NDB, VOR and airport sections of a file of the newer
+// format, calling onEntry for every decoded entry at once. Throws BglError;
+// entries handed on before the failure stay handed on. Returns the format
+// the file was read in.
 BglFormat ReadBglFile(const RandomAccessFile& file, const NavaidHandler& onEntry);
 // The same walk over a file already in memory (fuzzing, tests).
 BglFormat ReadBglBytes(std::span<const uint8_t> bytes, const NavaidHandler& onEntry);
@@ -55,6 +57,13 @@ float BglToLon(float raw);
 
 // Packed NDB frequency bytes (offsets 1 to 3 of the record) to kHz.
 double DecodeNdbFrequency(uint8_t b1, uint8_t b2, uint8_t b3);
+
+// The newer format's packed values: a latitude in degrees (below -90 for
+// values no position has), a longitude in degrees within (-180, 180], and
+// an ident of base-38 digits.
+double NewerBglLatitude(uint32_t packed);
+double NewerBglLongitude(uint32_t packed);
+std::string NewerBglIdent(uint32_t packed);
 
 // Section-B airport names end in a runway text: keep what stands before the
 // last "Rwy".

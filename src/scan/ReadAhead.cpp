@@ -65,7 +65,7 @@ void ReadListFiles(const ScanRequest& request, const ReadAheadLimits& limits,
         struct StopReading {};
         const std::string group = WpsGroupText(batch.entry);
         try {
-            const BglFormat format = ReadBglFile(file, [&](NavaidEntry& navaid) {
+            ReadBglFile(file, [&](NavaidEntry& navaid) {
                 std::optional<WpsRow> row = BuildWpsRow(navaid, group, exclusions);
                 batch.bytes += EntryBytes(navaid, row);
                 batch.entries.push_back(std::move(navaid));
@@ -81,7 +81,6 @@ void ReadListFiles(const ScanRequest& request, const ReadAheadLimits& limits,
                 if (!hand(std::exchange(batch, std::move(next))))
                     throw StopReading{};
             });
-            batch.format = format;
         } catch (const StopReading&) {
             return;
         } catch (...) {

@@ -39,7 +39,6 @@ struct FileBatch {
     bool first = true;          // the file's first batch
     bool last = true;           // the file's last batch: status and error are final
     FileReadStatus status = FileReadStatus::Read;
-    BglFormat format = BglFormat::Fs5; // on the last batch: a newer-format file holds no entries
     std::string reason;       // what went wrong, when the status is not Read
     std::exception_ptr error; // the failure itself, rethrown where the file's rows are written
     std::vector<NavaidEntry> entries;

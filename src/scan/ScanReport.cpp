@@ -27,7 +27,6 @@ std::string outcomeText(const FileResult& r)
     std::string text;
     switch (r.outcome) {
     case FileOutcome::Read: text = "read"; break;
-    case FileOutcome::NewerFormat: text = "newer format"; break;
     case FileOutcome::Damaged: text = "damaged: " + r.reason; break;
     case FileOutcome::Missing: text = "missing"; break;
     case FileOutcome::NotRead: text = "not read: scan stopped"; break;

@@ -14,9 +14,9 @@ inline constexpr const char* kScanReportHeader =
 
 // The report is CSV (RFC 4180: CR LF lines, a header row, fields with a
 // comma, a quote or a line break quoted, quotes doubled; UTF-8). The outcome
-// is "read", "newer format", "damaged: REASON", "missing" or "not read: scan
-// stopped", followed by "; rows not saved" where a failed commit took back
-// rows the file had stored. A file's counters are given where it counted
+// is "read", "damaged: REASON", "missing" or "not read: scan stopped",
+// followed by "; rows not saved" where a failed commit took back rows the
+// file had stored. A file's counters are given where it counted
 // anything or was read, so that each column sums to what the table holds.
 // A field that a spreadsheet would take for a formula (it begins with =, +,
 // -, @, a tab or a CR) is quoted with an apostrophe in front.

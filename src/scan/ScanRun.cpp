@@ -49,11 +49,11 @@ std::optional<std::string> writeFailureText(const std::filesystem::path& path, c
 
 // A name as it reads in a message box: NUL padding becomes blanks, as it
 // does in the table, so the name is neither cut short nor run together.
-std::string messageText(const std::string& raw)
+std::string messageText(const NavaidEntry& navaid)
 {
-    std::string s = raw;
+    std::string s = navaid.Name;
     std::replace(s.begin(), s.end(), '\0', ' ');
-    return Cp1252ToUtf8(s);
+    return navaid.Utf8 ? s : Cp1252ToUtf8(s);
 }
 
 // The file a message is about: the list entry and, when it differs, the
@@ -166,11 +166,6 @@ std::filesystem::path ResolveListEntry(const ScanRequest& request, const std::st
     return path;
 }
 
-std::string NewerFormatLine(int files)
-{
-    return std::to_string(files) + kNewerFormatSuffix;
-}
-
 ScanOutcome ScanFiles(Conversation& ui, const ScanRequest& request, ScanCounters& counters)
 {
     return ScanFilesReadingAhead(ui, request, counters, ReadAheadLimits{});
@@ -196,7 +191,7 @@ ScanOutcome ScanFilesReadingAhead(Conversation& ui, const ScanRequest& request, 
         db = Database();
         ui.failure(openFailureText(request.databasePath, e), e.what());
         ui.runEnded();
-        return {ScanResult::DatabaseUnavailable, e.what(), 0, 0, FileResults(request).close(counters)};
+        return {ScanResult::DatabaseUnavailable, e.what(), 0, FileResults(request).close(counters)};
     }
 
     // Everything stored so far goes into the table before the run reports
@@ -229,12 +224,11 @@ ScanOutcome ScanFilesReadingAhead(Conversation& ui, const ScanRequest& request, 
     int refused = 0;
     // What each entry gave, for a per-file report.
     FileResults results(request);
-    int newer = 0;
     auto settle = [&](FileOutcome how, std::string reason = {}) {
         results.settle(how, std::move(reason), lostFrom ? *lostFrom : counters);
     };
     auto ended = [&](ScanResult result, std::string detail) {
-        return ScanOutcome{result, std::move(detail), refused, newer, results.close(counters)};
+        return ScanOutcome{result, std::move(detail), refused, results.close(counters)};
     };
     std::filesystem::path current; // the file being read, for messages
     std::string currentEntry;
@@ -277,7 +271,7 @@ ScanOutcome ScanFilesReadingAhead(Conversation& ui, const ScanRequest& request, 
                     ++refused;
                     // Nobody else can write while a message waits for the user.
                     writer->checkpoint();
-                    ui.message(kScanUnknownErrorPrefix + messageText(navaid.Name));
+                    ui.message(kScanUnknownErrorPrefix + messageText(navaid));
                 }
             }
             results.committed(writer->committedCounters());
@@ -285,10 +279,7 @@ ScanOutcome ScanFilesReadingAhead(Conversation& ui, const ScanRequest& request, 
                 return true;
             if (batch.error)
                 std::rethrow_exception(batch.error);
-            // Another layout: nothing read, counted for the closing message.
-            if (batch.format == BglFormat::Newer)
-                ++newer;
-            settle(batch.format == BglFormat::Newer ? FileOutcome::NewerFormat : FileOutcome::Read);
+            settle(FileOutcome::Read);
             done = batch.index + 1;
             if (done < count)
                 fileComing(done);
@@ -336,7 +327,7 @@ ScanOutcome ScanFilesReadingAhead(Conversation& ui, const ScanRequest& request, 
     ui.showFileName("");
     ui.showStatus(kScanCompleteStatus);
     ui.runEnded();
-    ui.message(newer > 0 ? std::string(kScanCompleteMessage) + "\n" + NewerFormatLine(newer) : kScanCompleteMessage);
+    ui.message(kScanCompleteMessage);
     return ended(ScanResult::Completed, {});
 }
 

@@ -19,13 +19,6 @@ inline constexpr const char* kScanUnknownErrorPrefix = "Uknown error on ";
 inline constexpr const char* kScanCompleteStatus = "Scan complete!";
 inline constexpr const char* kScanCompleteMessage =
     "Scan complete! NAVAIDs in your selected BGLs have been added to your database.";
-// Follows the count of files of the newer format that a run passed over.
-inline constexpr const char* kNewerFormatSuffix =
-    " files are in the newer scenery format (FS2004 and later), which Pilvane does not read.";
-
-// The line that counts them ("N files are in ...").
-std::string NewerFormatLine(int files);
-
 enum class ScanResult { Completed, MissingFile, Failed, DatabaseUnavailable, Stopped };
 
 // Thrown by a front end out of yield() when the user stops the run (a
@@ -37,7 +30,7 @@ public:
 
 // How one list entry fared. NotRead: the run stopped before it, or at it
 // for a reason that lies not in the file (the database).
-enum class FileOutcome { NotRead, Read, NewerFormat, Damaged, Missing };
+enum class FileOutcome { NotRead, Read, Damaged, Missing };
 
 struct FileResult {
     FileOutcome outcome = FileOutcome::NotRead;
@@ -66,8 +59,7 @@ std::filesystem::path ResolveListEntry(const ScanRequest& request, const std::st
 struct ScanOutcome {
     ScanResult result = ScanResult::Completed;
     std::string detail; // what went wrong, for a log or a terminal
-    int refusedRows = 0; // rows the table refused for other reasons than a duplicate
-    int newerFormatFiles = 0; // files passed over as of the newer format
+    int refusedRows = 0;           // rows the table refused for other reasons than a duplicate
     std::vector<FileResult> files; // the entries the run reached, in list order
 };
 

@@ -1,8 +1,10 @@
 // The headless tool over the simulator's scenery library, and its per-file report.
+#include "BglReader.h"
 #include "BglWriter.h"
 #include "CliRunner.h"
 #include "FakeWinePrefix.h"
 #include "ListFile.h"
+#include "NewerBglWriter.h"
 #include "Platform.h"
 #include "SceneryLibrary.h"
 #include "TestSupport.h"
@@ -38,9 +40,18 @@ protected:
         test::BuildBgl(Same(0x20, {{"LOW", "LOW ONLY", test::PackLat(1), test::PackLon(1), 10}}))
             .save(mkdir(sim / "Scenery" / "Low" / "scenery") / "low.bgl");
         test::BuildBgl(Same(0x50)).save(mkdir(dir / "Addon" / "SCENERY") / "HIGH.BGL");
-        test::ByteWriter newer = test::BuildBgl(Same(0x60));
-        newer.u32(0, 0x19920201);
-        newer.save(dir / "Addon" / "SCENERY" / "NEW.BGL");
+        // A newer-format file in the same area: the same beacon where the old
+        // reader puts it, and an airport of its own.
+        RandomAccessFile high;
+        std::string error;
+        ASSERT_TRUE(high.open(dir / "Addon" / "SCENERY" / "HIGH.BGL", error)) << error;
+        std::vector<NavaidEntry> beacon;
+        ReadBglFile(high, [&](NavaidEntry& e) { beacon.push_back(e); });
+        ASSERT_EQ(beacon.size(), 1u);
+        test::BuildNewerBgl(
+            {{0x17, {{{test::NewerNdb("SAME", "SHARED BEACON", beacon[0].Latitude, beacon[0].Longitude)}}}},
+             {0x03, {{{test::NewerAirport("KNEW", "NEWER FIELD", 11, 21)}}}}})
+            .save(dir / "Addon" / "SCENERY" / "NEW.BGL");
         test::BuildBgl(Same(0x70)).save(mkdir(sim / "Scenery" / "Low" / "scenery" / "below") / "deep.bgl");
         test::BuildBgl(Same(0x80)).save(mkdir(sim / "Scenery" / "Off" / "scenery") / "off.bgl");
         test::WriteBytes(cfg, "[General]\r\nTitle=FS\r\n"
@@ -67,24 +78,25 @@ TEST_F(CliSceneryTest, ScanOfTheLibraryKeepsTheHigherLayersRowAndReportsEachFile
         RunCli("scan --db " + Quoted(db) + " --scenery-library " + Quoted(cfg) + " --report " + Quoted(report));
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Left out: Area \"Off\" (layer 3): not active"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("NDB              1          1"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("NDB              1          2"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("VOR              1          0"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\n1 files are in the newer scenery format (FS2004 and later), which Pilvane does not read.\n"),
-              std::string::npos)
-        << r.out;
+    EXPECT_NE(r.out.find("Airport          1          0"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("newer scenery format"), std::string::npos) << r.out;
 
     const std::vector<test::StoredRow> rows = test::ReadRows(db);
-    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].Name, "SHARED BEACON");
     ASSERT_TRUE(rows[0].Frequency);
     EXPECT_NEAR(*rows[0].Frequency, 350.0, 0.01) << "the higher layer's beacon is the one kept";
+    EXPECT_EQ(rows[1].Name, "NEWER FIELD");
+    EXPECT_EQ(rows[1].Lat, "110000");
 
     const std::string high = PathToUtf8(dir / "Addon" / "SCENERY" / "HIGH.BGL");
     const std::string newer = PathToUtf8(dir / "Addon" / "SCENERY" / "NEW.BGL");
     const std::string low = PathToUtf8(sim / "Scenery" / "Low" / "scenery" / "low.bgl");
     EXPECT_EQ(test::ReadBytes(report),
               "Entry,Path,Outcome,NDB added,NDB duplicate,VOR added,VOR duplicate,Airport added,Airport duplicate\r\n" +
-                  high + "," + high + ",read,1,0,0,0,0,0\r\n" + newer + "," + newer + ",newer format,,,,,,\r\n" + low +
+                  high + "," + high + ",read,1,0,0,0,0,0\r\n" + newer + "," + newer + ",read,0,1,0,0,1,0\r\n" + low +
                   "," + low + ",read,0,1,1,0,0,0\r\n");
 }
 
@@ -98,7 +110,7 @@ TEST_F(CliSceneryTest, ListSceneryPrintsAListFileOfTheLibrary)
     const CliRun r = RunCli("list-scenery " + Quoted(cfg) + " > " + Quoted(lst));
     ASSERT_EQ(r.status, 0) << r.out;
     const std::vector<std::string> files = ReadSceneryLibrary(cfg).files;
-    ASSERT_EQ(files.size(), 3u) << "a newer-format file is listed too; the scan tells it";
+    ASSERT_EQ(files.size(), 3u) << "a newer-format file is listed too";
     EXPECT_EQ(ReadListFile(lst).entries, files);
     std::string bytes;
     for (const std::string& f : files)

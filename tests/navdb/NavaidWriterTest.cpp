@@ -61,6 +61,13 @@ NavaidEntry entry(char kind, std::string name, float lat = 45.5f, float lon = 15
     return e;
 }
 
+// The same entry with its texts in UTF-8, as newer files may hold them.
+NavaidEntry utf8(NavaidEntry e)
+{
+    e.Utf8 = true;
+    return e;
+}
+
 constexpr const char* kGroup = "C:\\FS98\\SCENERY";
 
 TEST(BuildWpsRow, NamesAndFieldsFollowTheRules)
@@ -93,6 +100,15 @@ TEST(BuildWpsRow, NamesAndFieldsFollowTheRules)
          entry('A', pad24), {"", kGroup, "A", -1, 0, "453000", "1511236", 0.0}},
         {"an airport has no frequency",
          entry('A', "FIELD", 45.5f, 151.21f, " ", 122.8), {"FIELD", kGroup, "A", -1, 0, "453000", "1511236", 0.0}},
+        {"UTF-8 names are kept as they are, letters the code page lacks too",
+         utf8(entry('A', "  \xE6\x9D\xB1\xE4\xBA\xAC \xC3\x89vreux  ")),
+         {"\xE6\x9D\xB1\xE4\xBA\xAC \xC3\x89vreux", kGroup, "A", -1, 0, "453000", "1511236", 0.0}},
+        {"UTF-8 airport name cut to 24 characters, not bytes",
+         utf8(entry('A', "\xC3\x84\xC3\xA4nekoski \xC3\x96ljym\xC3\xA4ki kentt\xC3\xA4")),
+         {"\xC3\x84\xC3\xA4nekoski \xC3\x96ljym\xC3\xA4ki kentt", kGroup, "A", -1, 0, "453000", "1511236", 0.0}},
+        {"UTF-8 VOR name and identifier",
+         utf8(entry('V', "Z\xC3\xBCrich", 45.5f, 151.21f, "ZUE", 114.85)),
+         {"Z\xC3\xBCrich (ZUE)", kGroup, "V", -1, 0, "453000", "1511236", 114.85}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -109,6 +125,7 @@ TEST(BuildWpsRow, AirportsAreLeftOutByTheirNamesAndTheExcludeTexts)
         const char* name;
         ExcludeFilters filters;
         bool excluded;
+        bool utf8 = false; // the name as a newer file may hold it
     };
     const std::string thirtyEndingInDash = "ABCDEFGHIJKLMNOPQRSTUVWXYZ123-";
     const Case cases[] = {
@@ -124,11 +141,17 @@ TEST(BuildWpsRow, AirportsAreLeftOutByTheirNamesAndTheExcludeTexts)
         {'A', "TOKYO", {"\xE6\x9D\xB1", ""}, false},  // a filter the code page cannot hold
         {'N', "RWY BEACON", {"rwy", "beacon"}, false},  // exclude texts apply to airports only
         {'V', "CLOSED-", {}, false},                    // ... and so does the dash
+        {'A', "Z\xC3\xBCrich Kloten", {"", "z\xC3\x9CR"}, true, true},            // ü stored, Ü typed, in UTF-8
+        {'A', "\xE6\x9D\xB1\xE4\xBA\xAC Intl", {"\xE6\x9D\xB1", ""}, true, true}, // beyond the code page
+        {'A', "\xE6\x9D\xB1\xE4\xBA\xAC Intl", {"\xE6\x9D\xB2", ""}, false, true},
+        {'A', "\xE6\x9D\xB1\xE4\xBA\xAC-  ", {}, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const AirportExclusions exclusions(c.filters);
-        EXPECT_EQ(!BuildWpsRow(entry(c.kind, c.name), kGroup, exclusions).has_value(), c.excluded);
+        NavaidEntry e = entry(c.kind, c.name);
+        e.Utf8 = c.utf8;
+        EXPECT_EQ(!BuildWpsRow(e, kGroup, exclusions).has_value(), c.excluded);
     }
 }
 

@@ -322,13 +322,14 @@ TEST(BglReader, RowsGiveTheSameDigitsOnEveryBuild)
 namespace pilvane {
 namespace {
 
-// A file of the newer format is told by its first value alone: a file whose
-// other bytes would read as navaids hands on none of them.
-TEST(BglFormat, NewerFormatIsToldByItsFirstValueAndNothingIsRead)
+// The format is told by the first value alone: old-format bytes behind that
+// value are walked as the newer format, whose section table (empty here,
+// as the old header holds nothing at its place) hands on nothing.
+TEST(BglFormat, IsToldByTheFirstValueAlone)
 {
     TempDir dir;
-    const BglContent content = test::Content({test::Ndb("AB", "ALPHA", 10, 20)}, {test::Vor("CD", "CHARLIE", 5, 6)});
-    ASSERT_EQ(ReadEntries(BuildBgl(content), dir).size(), 2u);
+    const BglContent content = test::Content({test::Ndb("AB", "ALPHA", 10, 20)});
+    ASSERT_EQ(ReadEntries(BuildBgl(content), dir).size(), 1u);
 
     struct Case {
         uint32_t first;
@@ -346,7 +347,7 @@ TEST(BglFormat, NewerFormatIsToldByItsFirstValueAndNothingIsRead)
         std::vector<NavaidEntry> seen;
         EXPECT_EQ(ReadBglBytes(w.bytes(), [&](NavaidEntry& e) { seen.push_back(e); }), c.format) << c.first;
         EXPECT_EQ(BglFormatOf(w.bytes()), c.format) << c.first;
-        EXPECT_EQ(seen.size(), c.format == BglFormat::Newer ? 0u : 2u) << c.first;
+        EXPECT_EQ(seen.size(), c.format == BglFormat::Newer ? 0u : 1u) << c.first;
         EXPECT_EQ(ReadEntries(w, dir).size(), seen.size()) << "the file on disk reads as the bytes do";
     }
     // Too short to tell: the old layout, whose reader then finds nothing.

@@ -2,6 +2,7 @@
 #include "ScanReport.h"
 #include "BglTestUtil.h"
 #include "FakeClock.h"
+#include "NewerBglWriter.h"
 #include "ReadAhead.h"
 #include "ScriptedConversation.h"
 #include "ShortBusyTimeout.h"
@@ -596,13 +597,29 @@ namespace {
 
 class ScanFileResultsTest : public ScanRunTest {
 protected:
-    // A file of the newer format: its other bytes would read as one NDB.
-    std::string newerFormat(const std::string& name)
+    std::string newer(const std::string& name, const std::vector<test::NewerSection>& sections)
     {
-        test::ByteWriter w = BuildBgl(test::Content({test::Ndb("NW", "NEWER", 1, 1)}));
-        w.u32(0, 0x19920201);
-        w.save(dir / name);
+        test::BuildNewerBgl(sections).save(dir / name);
         return (dir / name).string();
+    }
+    // A file of the newer format: the first NDB of scenery(_, tag, ...) again,
+    // at the place the old reader gives it, and a beacon, a VOR, an ILS and
+    // an airport of its own.
+    std::string newerRepeating(const std::string& name, const std::string& tag)
+    {
+        const std::vector<NavaidEntry> old = test::ReadEntries(BuildBgl(oldNdb(tag)), dir, "old.bgl");
+        return newer(name,
+                     {{0x17,
+                       {{{test::NewerNdb("N0", Numbered(tag, 0, " NDB "), old.at(0).Latitude, old.at(0).Longitude),
+                          test::NewerNdb("NB", "NEW BEACON", -1, -2)}}}},
+                      {0x13, {{{test::NewerVor("ITS", "LOCALIZER", 1, 2, 4), test::NewerVor("NV", "NEW VOR", 3, 4)}}}},
+                      {0x03, {{{test::NewerAirport("KNEW", "NEW FIELD", 5, 6)}}}}});
+    }
+    static BglContent oldNdb(const std::string& tag)
+    {
+        BglContent c;
+        c.ndbs.push_back({"N0", Numbered(tag, 0, " NDB "), test::PackLat(10), test::PackLon(20)});
+        return c;
     }
     std::string report(const std::vector<std::string>& files, const ScanOutcome& outcome)
     {
@@ -613,33 +630,32 @@ protected:
     }
 };
 
-TEST_F(ScanFileResultsTest, NewerFormatFilesArePassedOverCountedAndNamedAtTheEnd)
+TEST_F(ScanFileResultsTest, OldAndNewerFilesMixInOneList)
 {
     const auto a = scenery("a.bgl", "A", 2);
-    const auto n1 = newerFormat("n1.bgl");
+    const auto n1 = newerRepeating("n1.bgl", "A");
     const auto c = scenery("c.bgl", "C", 1, 1);
-    const auto n2 = newerFormat("N2.BGL");
+    const auto n2 = newer("N2.BGL", {{0x03,
+                                      {{{test::NewerAirport("KNEW", "NEW FIELD", 5, 6, 0x0056),
+                                         test::NewerAirport("LSZH", "Z\xC3\xBCrich", 47.46, 8.55, 0x0056)}}}}});
 
     const ScanOutcome outcome = scan({a, n1, c, n2});
 
     EXPECT_EQ(outcome.result, ScanResult::Completed);
-    EXPECT_EQ(outcome.newerFormatFiles, 2);
-    EXPECT_EQ(test::CountRows(dbPath), 4) << "the other files' rows are stored";
-    EXPECT_EQ(counters, (ScanCounters{3, 0, 1, 0, 0, 0}));
-    EXPECT_EQ(window.messages(),
-              std::vector<std::string>{std::string(kScanCompleteMessage) +
-                                       "\n2 files are in the newer scenery format (FS2004 and later), which Pilvane "
-                                       "does not read."});
-    std::vector<FileOutcome> outcomes;
-    for (const FileResult& r : outcome.files)
-        outcomes.push_back(r.outcome);
-    EXPECT_EQ(outcomes, (std::vector<FileOutcome>{FileOutcome::Read, FileOutcome::NewerFormat, FileOutcome::Read,
-                                                   FileOutcome::NewerFormat}));
-
-    // Without such files the closing message stays as it was.
-    window = test::ScriptedConversation();
-    EXPECT_EQ(scan({a}).newerFormatFiles, 0);
     EXPECT_EQ(window.messages(), std::vector<std::string>{kScanCompleteMessage});
+    // The rows of either format meet the same unique key: n1's first NDB and
+    // N2's first airport are duplicates.
+    EXPECT_EQ(counters, (ScanCounters{4, 1, 3, 1, 0, 1}));
+    std::vector<std::string> names;
+    for (const test::StoredRow& r : test::ReadRows(dbPath))
+        names.push_back(r.Type + " " + r.Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"N A NDB 0", "N A NDB 1", "N NEW BEACON", "V NEW VOR (NV)",
+                                               "A NEW FIELD", "N C NDB 0", "A C FIELD 0", "A Z\xC3\xBCrich"}));
+    ASSERT_EQ(outcome.files.size(), 4u);
+    for (const FileResult& r : outcome.files)
+        EXPECT_EQ(r.outcome, FileOutcome::Read);
+    EXPECT_EQ(outcome.files[1].counters, (ScanCounters{1, 1, 1, 1, 0, 0}));
+    EXPECT_EQ(outcome.files[3].counters, (ScanCounters{0, 0, 1, 0, 0, 1}));
 }
 
 // Each column of the report sums to the run's counter, however the run ends.
@@ -647,7 +663,7 @@ TEST_F(ScanFileResultsTest, ReportRowsSumToTheCountersAndNameEachOutcome)
 {
     const auto a = scenery("a.bgl", "A", 3, 2);
     const auto again = scenery("again.bgl", "A", 2, 1); // repeats of a's first rows
-    const auto n = newerFormat("n.bgl");
+    const auto n = newerRepeating("n.bgl", "A");
     const auto bad = damaged("bad.bgl");
     const auto gone = (dir / "gone.bgl").string();
     struct Case {
@@ -658,7 +674,7 @@ TEST_F(ScanFileResultsTest, ReportRowsSumToTheCountersAndNameEachOutcome)
     };
     const std::string damagedText = "damaged: NDB frequency digit above 9 (at byte ";
     const Case cases[] = {
-        {"completed", {a, again, n}, ScanResult::Completed, {"read", "read", "newer format"}},
+        {"completed", {a, again, n}, ScanResult::Completed, {"read", "read", "read"}},
         {"damaged", {a, bad, again}, ScanResult::Failed, {"read", damagedText, "not read: scan stopped"}},
         {"missing", {a, gone, again}, ScanResult::MissingFile, {"read", "missing", "not read: scan stopped"}},
     };
