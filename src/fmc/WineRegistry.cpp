@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 
 namespace pilvane {
 
@@ -43,7 +42,9 @@ bool sameKeyPath(const std::vector<std::string>& a, const std::vector<std::strin
 // while it is read still ends.
 class LineReader {
 public:
-    bool open(const fs::path& path) { return file_.open(path, std::ios::in | std::ios::binary) != nullptr; }
+    // Judged by the handle opened: a FIFO or a device put in the file's
+    // place is refused, never waited on.
+    bool open(const fs::path& path, std::string& error) { return file_.open(path, error); }
 
     // False at the end.
     bool next(std::string& line, bool& tooLong)
@@ -51,7 +52,7 @@ public:
         line.clear();
         tooLong = false;
         bool any = false;
-        for (int c; (c = file_.sbumpc()) != std::char_traits<char>::eof();) {
+        for (int c; (c = bump()) != -1;) {
             if (++total_ > kMaxRegistryFileBytes) {
                 overBudget_ = true;
                 return false;
@@ -71,7 +72,24 @@ public:
     bool overBudget() const { return overBudget_; }
 
 private:
-    std::filebuf file_;
+    // The next byte, or -1 at the end (or when the system refuses a read).
+    int bump()
+    {
+        if (pos_ == end_) {
+            const int64_t got = file_.readAt(offset_, buffer_, sizeof buffer_);
+            if (got <= 0)
+                return -1;
+            offset_ += static_cast<uint64_t>(got);
+            pos_ = 0;
+            end_ = static_cast<size_t>(got);
+        }
+        return static_cast<unsigned char>(buffer_[pos_++]);
+    }
+
+    RandomAccessFile file_;
+    char buffer_[64 << 10];
+    size_t pos_ = 0, end_ = 0;
+    uint64_t offset_ = 0;
     std::uintmax_t total_ = 0;
     bool overBudget_ = false;
 };
@@ -224,8 +242,9 @@ std::optional<std::u32string> ReadWineRegistryValue(const std::filesystem::path&
         return fail(where + " is too large to be a registry file");
 
     LineReader reader;
-    if (!reader.open(file))
-        return fail("cannot open " + where);
+    std::string openError;
+    if (!reader.open(file, openError))
+        return fail("cannot open " + where + ": " + openError);
     std::string line;
     bool tooLong = false;
     if (!reader.next(line, tooLong) || tooLong || line != kRegistryHeader)

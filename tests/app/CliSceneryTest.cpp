@@ -116,6 +116,13 @@ TEST_F(CliSceneryTest, ListSceneryPrintsAListFileOfTheLibrary)
     for (const std::string& f : files)
         bytes += *Utf8ToLocalBytes(f) + "\r\n";
     EXPECT_EQ(test::ReadBytes(lst), bytes) << "lines end in CR LF, as in a list file";
+#ifndef _WIN32
+    // A disk that takes nothing under the output is said, not passed over.
+    const CliRun full = RunCli("list-scenery " + Quoted(cfg), "sh -c '\"$0\" \"$@\" > /dev/full'");
+    EXPECT_EQ(full.status, 1) << full.out;
+    EXPECT_NE(full.out.find("pilvane-cli: cannot write the list: No space left on device\n"), std::string::npos)
+        << full.out;
+#endif
 
     const std::pair<const char*, const char*> mistakes[] = {
         {"list-scenery a.cfg b.cfg", "give at most one scenery library"},
