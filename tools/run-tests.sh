@@ -34,7 +34,7 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="-fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread"
 cmake --build build-tsan -j "$jobs" --target pilvane_core_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L core -R '^(ScanRunTest|ReadAheadTest)\.' \
+  ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L core -R '^(ScanRunTest|ReadAheadTest|ScanFileResultsTest)\.' \
   --timeout 600
 
 # 32-bit x86, as the Windows programs users receive are: the same compiler
