@@ -189,6 +189,19 @@ bool NamesEqualNoCase(std::string_view a, std::string_view b)
     return a == b || foldedName(a) == foldedName(b);
 }
 
+bool FileNameLess(std::string_view a, std::string_view b)
+{
+    const auto upper = [](char c) { return static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); };
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        if (upper(a[i]) != upper(b[i]))
+            return upper(a[i]) < upper(b[i]);
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    return a < b;
+}
+
 std::string NameKeyNoCase(std::string_view utf8)
 {
     // AppendUtf8 writes a stray byte's value above U+10FFFF as a sequence no

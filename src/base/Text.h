@@ -48,6 +48,13 @@ std::string ToUtf8(std::u32string_view text);
 // letters of ASCII and of the Western code page of the host's era). A byte
 // that is not UTF-8 only equals the same byte.
 bool NamesEqualNoCase(std::string_view a, std::string_view b);
+// The order in which Windows lists a folder's names, and so the order in
+// which the simulator meets its scenery files: NTFS compares names with
+// their letters in upper case, code unit by code unit (so "AB" comes
+// before "A_", '_' lying above the upper-case letters); here the exact
+// spelling breaks the ties. The browser, Add Dir and the scenery library
+// all list folders in this one order, on every platform.
+bool FileNameLess(std::string_view a, std::string_view b);
 // A key of a name that two names share exactly when NamesEqualNoCase holds,
 // for looking names up in a sorted listing.
 std::string NameKeyNoCase(std::string_view utf8);

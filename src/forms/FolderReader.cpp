@@ -1,6 +1,7 @@
 #include "FolderReader.h"
 
 #include "Platform.h"
+#include "Text.h"
 
 #include <algorithm>
 #include <fstream>
@@ -118,17 +119,6 @@ bool NamePattern::matches(std::string_view name) const
                       [](char a, char b) { return lowerAscii(a) == lowerAscii(b); });
 }
 
-bool NameLess(std::string_view a, std::string_view b)
-{
-    const auto folded = std::lexicographical_compare(
-        a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) { return lowerAscii(x) < lowerAscii(y); });
-    const auto foldedBack = std::lexicographical_compare(
-        b.begin(), b.end(), a.begin(), a.end(), [](char x, char y) { return lowerAscii(x) < lowerAscii(y); });
-    if (folded != foldedBack)
-        return folded;
-    return a < b;
-}
-
 namespace {
 
 template <typename Keep>
@@ -147,7 +137,8 @@ bool listSorted(const std::string& folder, Keep keep, std::vector<std::string>& 
         names.clear();
         return false;
     }
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return NameLess(a, b); });
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return FileNameLess(a, b); });
     return true;
 }
 

@@ -46,8 +46,6 @@ private:
     bool suffixOnly_ = false;
 };
 
-// Names in the order the browser lists them: letter case aside, then by case.
-bool NameLess(std::string_view a, std::string_view b);
 
 // The folder's visible subfolders, or its visible files that match pattern,
 // in name order; false, with the reason, when the folder cannot be read.

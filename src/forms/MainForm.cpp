@@ -262,12 +262,20 @@ void MainForm::FilesSearch(std::string FolderPath, const std::string& FilePatter
                     failed = true;
                     break;
                 }
-                subFolders.push_back(FolderPath + entry.name + kPathSeparator);
+                subFolders.push_back(std::move(entry.name));
             } else if (entry.file && pattern.matches(entry.name)) {
                 files.push_back(std::move(entry.name));
             }
         }
     }
+    // In the order Windows lists a folder (by name), whatever order this
+    // file system keeps: which copy of a navaid the table keeps must not
+    // hang on the platform.
+    std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) { return FileNameLess(a, b); });
+    std::sort(subFolders.begin(), subFolders.end(),
+              [](const std::string& a, const std::string& b) { return FileNameLess(a, b); });
+    for (std::string& sub : subFolders)
+        sub = FolderPath + sub + kPathSeparator;
     failed = failed || !error.empty();
     bool full = false;
     if (!failed)

@@ -193,8 +193,8 @@ private:
 std::vector<std::string> bglNames(const fs::path& folder, size_t limit)
 {
     struct Named {
-        std::string upper, name;
-        bool operator<(const Named& o) const { return upper != o.upper ? upper < o.upper : name < o.name; }
+        std::string name;
+        bool operator<(const Named& o) const { return FileNameLess(name, o.name); }
     };
     std::vector<Named> names;
     const auto keepFirst = [&](size_t n) {
@@ -211,9 +211,7 @@ std::vector<std::string> bglNames(const fs::path& folder, size_t limit)
         std::string name = PathToUtf8(it->path().filename());
         if (name.size() <= 4 || !NamesEqualNoCase(std::string_view(name).substr(name.size() - 4), ".bgl"))
             continue;
-        std::string upper = name;
-        std::transform(upper.begin(), upper.end(), upper.begin(), asciiUpper);
-        names.push_back({std::move(upper), std::move(name)});
+        names.push_back({std::move(name)});
         // Only the first ones can reach the list; the rest need no memory.
         if (names.size() >= 2 * (limit + 1))
             keepFirst(limit + 1);

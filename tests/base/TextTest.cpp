@@ -100,6 +100,18 @@ TEST(Text, NamesCompareWithoutTheLetterCaseOfTheCodePage)
     }
 }
 
+// Windows' listing order: letters in upper case, so '_' and the other
+// signs between 'Z' and 'a' come after every letter; the spelling breaks ties.
+TEST(Text, FileNamesAreOrderedAsWindowsListsThem)
+{
+    const std::vector<std::string> sorted = {"10.bgl", "9.BGL", "9.bgl", "a", "a.bgl", "AB.bgl", "Ab_", "A_.bgl",
+                                             "b.bgl", "Z", "ZA", "z_", "\xC3\x84.bgl"};
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        for (size_t j = 0; j < sorted.size(); ++j)
+            EXPECT_EQ(FileNameLess(sorted[i], sorted[j]), i < j) << sorted[i] << " / " << sorted[j];
+    }
+}
+
 TEST(Text, LinesEndAtCarriageReturnsInAnyPieces)
 {
     // Every way of cutting the text into two pieces gives the same lines.

@@ -81,6 +81,28 @@ TEST_F(AddDir, SearchesTheTreeInPreOrderAndReportsAVanishedFolderOnce)
     EXPECT_FALSE(view.enabled[Control::Cancel]);
 }
 
+// Each folder's files and subfolders in the order Windows lists them, on
+// every platform and whatever order the file system keeps them in: the copy
+// of a navaid the table keeps must not hang on it.
+TEST_F(AddDir, ListsEachFolderInTheOrderWindowsDoes)
+{
+    const fs::path a = data / "A";
+    // Made in an order that neither name order gives.
+    for (const char* f : {"b.bgl", "A_.bgl", "AB.bgl", "a.bgl", "9.bgl", "10.bgl", "z_/1.bgl", "Z/1.bgl", "ZA/1.bgl"})
+        Touch(a / f);
+    SetList({});
+    OpenFolder(a);
+
+    form.Command7_Click();
+
+    std::vector<std::string> expected;
+    for (const char* f : {"10.bgl", "9.bgl", "a.bgl", "AB.bgl", "A_.bgl", "b.bgl"})
+        expected.push_back(Shown(a) + f);
+    for (const char* sub : {"Z", "ZA", "z_"})
+        expected.push_back(Shown(a) + sub + std::string(1, kPathSeparator) + "1.bgl");
+    EXPECT_EQ(form.listEntries(), expected);
+}
+
 TEST_F(AddDir, DoesNotEnterSystemMounts)
 {
     const fs::path a = data / "A";

@@ -6,6 +6,7 @@
 #include "HostSchema.h"
 #include "NavaidWriter.h"
 #include "Platform.h"
+#include "Text.h"
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -17,6 +18,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -88,18 +90,24 @@ inline void WalkBglFiles(const std::filesystem::path& folder, std::vector<std::s
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return tail == ".bgl";
     };
-    std::vector<std::filesystem::path> subFolders;
+    // Each folder in the order Windows lists it.
+    std::vector<std::string> subFolders, files;
     for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(folder)) {
         const std::string name = PathToUtf8(e.path().filename());
         if (name.starts_with("."))
             continue;
         if (e.is_directory() && !e.is_symlink())
-            subFolders.push_back(e.path());
+            subFolders.push_back(name);
         else if (e.is_regular_file() && endsWithBgl(name))
-            out.push_back(PathToUtf8(folder / e.path().filename()));
+            files.push_back(name);
     }
-    for (const std::filesystem::path& sub : subFolders)
-        WalkBglFiles(sub, out);
+    const auto byName = [](const std::string& a, const std::string& b) { return FileNameLess(a, b); };
+    std::sort(files.begin(), files.end(), byName);
+    std::sort(subFolders.begin(), subFolders.end(), byName);
+    for (const std::string& name : files)
+        out.push_back(PathToUtf8(folder / PathFromUtf8(name)));
+    for (const std::string& sub : subFolders)
+        WalkBglFiles(folder / PathFromUtf8(sub), out);
 }
 
 // A file or folder its user cannot write, as a user meets it: without
