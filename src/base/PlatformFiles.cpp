@@ -432,8 +432,11 @@ bool ReplacementFile::create(const std::filesystem::path& target, std::string& e
     target_ = target;
     error_.clear();
     for (int n = 0; n < 100; ++n) {
+        std::wstring suffix = L".part";
+        if (n > 0)
+            suffix += std::to_wstring(n);
         std::filesystem::path temp = target;
-        temp += n == 0 ? L".part" : L".part" + std::to_wstring(n);
+        temp += suffix;
         HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
             handle_ = h;
@@ -487,8 +490,11 @@ bool ReplacementFile::create(const std::filesystem::path& target, std::string& e
     target_ = target;
     error_.clear();
     for (int n = 0; n < 100; ++n) {
+        std::string suffix = ".part";
+        if (n > 0)
+            suffix += std::to_string(n);
         std::filesystem::path temp = target;
-        temp += n == 0 ? std::string(".part") : ".part" + std::to_string(n);
+        temp += suffix;
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd >= 0) {
             fd_ = fd;

@@ -194,8 +194,16 @@ bool resolveLinks(fs::path& path, std::string& error)
 fs::path workFileFor(const fs::path& target)
 {
     for (int n = 0;; ++n) {
+        // Appended piece by piece: GCC 12's MinGW build at -O3 warns falsely
+        // about a string built with +.
+        std::string suffix;
+        if (n > 0) {
+            suffix += '.';
+            suffix += std::to_string(n);
+        }
+        suffix += ".part";
         fs::path candidate = target;
-        candidate += n == 0 ? std::string(".part") : "." + std::to_string(n) + ".part";
+        candidate += suffix;
         std::error_code ec;
         if (fs::symlink_status(candidate, ec).type() == fs::file_type::not_found || n == 999)
             return candidate;
