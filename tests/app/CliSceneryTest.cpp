@@ -163,7 +163,7 @@ TEST_F(CliSceneryTest, ALibraryThatGivesNoListEndsWithStatusOne)
              // 32,768: 217 areas of 151 files, and one more.
              const fs::path many = mkdir(sim / "Many" / "scenery");
              for (int i = 0; i < 151; ++i)
-                 test::WriteBytes(many / ("m" + std::to_string(i) + ".bgl"), "x");
+                 test::WriteBytes(many / test::Numbered("m", i, ".bgl"), "x");
              std::string text = "[Area.1]\r\nLocal=Scenery\\Low\r\nLayer=1\r\n";
              for (int i = 0; i < 217; ++i)
                  text += "[Area." + std::to_string(i + 2) + "]\r\nLocal=Many\r\nLayer=2\r\n";

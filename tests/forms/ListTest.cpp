@@ -317,7 +317,7 @@ TEST_F(SceneryLibraryLoad, MoreFilesThanTheListHoldsFillItAndSaySo)
     const fs::path sim = data / "FS2002";
     fs::create_directories(sim / "Big" / "scenery");
     for (size_t i = 0; i < kMaxListEntries; ++i)
-        WriteBytes(sim / "Big" / "scenery" / ("f" + std::to_string(i) + ".bgl"), "");
+        WriteBytes(sim / "Big" / "scenery" / pilvane::test::Numbered("f", i, ".bgl"), "");
     Touch(sim / "Top" / "scenery" / "top.bgl");
     WriteBytes(sim / "SCENERY.CFG", "[Area.001]\r\nTitle=Big\r\nLocal=Big\r\nLayer=1\r\n"
                                     "[Area.002]\r\nTitle=Top\r\nLocal=Top\r\nLayer=2\r\n");

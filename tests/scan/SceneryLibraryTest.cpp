@@ -486,8 +486,8 @@ TEST_F(SceneryLibraryTest, ManyAreasNamingOneFolderResolveItOnce)
     const std::vector<fs::path> bgl = {touch(big / "scenery" / "a.bgl"), touch(big / "scenery" / "b.bgl")};
     // A folder crowded with other files, as a texture folder is.
     for (int i = 0; i < 3000; ++i) {
-        test::WriteBytes(big / "scenery" / ("t" + std::to_string(i) + ".r8"), "");
-        test::WriteBytes(big / ("x" + std::to_string(i) + ".txt"), "");
+        test::WriteBytes(big / "scenery" / test::Numbered("t", i, ".r8"), "");
+        test::WriteBytes(big / test::Numbered("x", i, ".txt"), "");
     }
     const std::string spellings[] = {"Scenery\\Big", "SCENERY\\BIG\\", "scenery/big", ".\\Scenery\\..\\Scenery\\Big"};
     const int areas = 2000;
@@ -517,7 +517,7 @@ TEST_F(SceneryLibraryTest, ALibraryPastTheListsLimitStopsThereAndSaysSo)
     static_assert(kMaxListEntries == 217 * 151);
     std::vector<fs::path> many;
     for (int i = 0; i < 151; ++i)
-        many.push_back(touch(sim / "Many" / "scenery" / ("f" + std::to_string(1000 + i) + ".bgl")));
+        many.push_back(touch(sim / "Many" / "scenery" / test::Numbered("f", 1000 + i, ".bgl")));
     const fs::path top = touch(sim / "Top" / "scenery" / "top.bgl");
     std::string full;
     for (int i = 0; i < 217; ++i)

@@ -80,6 +80,16 @@ inline void MakeHidden(const std::filesystem::path& path)
 // walk in the file system's own listing order, a folder's *.bgl files (any
 // letter case) before its subfolders, dot names and links to folders left
 // out. Appends the paths to out.
+// prefix, n and suffix as one name. Appended piece by piece: GCC 12's
+// MinGW build at -O3 warns falsely about a short literal + std::to_string.
+inline std::string Numbered(const char* prefix, long long n, const char* suffix)
+{
+    std::string name = prefix;
+    name += std::to_string(n);
+    name += suffix;
+    return name;
+}
+
 inline void WalkBglFiles(const std::filesystem::path& folder, std::vector<std::string>& out)
 {
     auto endsWithBgl = [](const std::string& name) {
