@@ -393,7 +393,7 @@ TEST_F(SceneryLibraryTest, AFileWithoutAreasIsNoLibrary)
         {"empty", ""},
         {"only other sections", "[General]\r\nTitle=FS2002\r\nLocal=Scenery\r\n"},
         {"a byte order mark alone", "\xFF\xFE"},
-        {"UTF-16 without a byte order mark", std::string("[\0A\0r\0e\0a\0.\0\x31\0]\0", 18)},
+        {"UTF-16 without a byte order mark", std::string("[\0A\0r\0e\0a\0.\0\x31\0]\0", 16)},
         {"another kind of file", std::string("\x01\x02\0\0RIFF\xFF", 9)},
     };
     for (const auto& [what, bytes] : cases) {
