@@ -198,7 +198,7 @@ TEST_F(CliSceneryTest, LeftOutLinesShowControlCharactersAsSymbols)
     EXPECT_TRUE(r.says("Left out: Area \"\xE2\x90\x9B[2J\xE2\x90\x9B]0;owned\xE2\x90\x87"
                        "Evil\xE2\x90\xA1\" (layer 2): "
                        "the folder Gone\xE2\x90\x9B[A is missing (looked for " +
-                       PathToUtf8(sim / "Gone\xE2\x90\x9B[A") + ")"))
+                       PathToUtf8(sim / PathFromUtf8("Gone\xE2\x90\x9B[A")) + ")"))
         << r.out;
 }
 

@@ -265,7 +265,7 @@ TEST_F(SceneryLibraryTest, ALineOverTheLimitRefusesTheLibraryAndIsNamed)
 TEST_F(SceneryLibraryTest, EveryEncodingAndLineEndTheSimulatorReads)
 {
     const fs::path one = touch(sim / "One" / "scenery" / "x.bgl");
-    const fs::path two = touch(sim / "Zw\xC3\xB6lf" / "scenery" / "y.bgl");
+    const fs::path two = touch(sim / PathFromUtf8("Zw\xC3\xB6lf") / "scenery" / "y.bgl");
     // UTF-8 text; each case writes it in its own encoding.
     const std::vector<std::string> lines = {
         "[Area.1]",           "Title=One",
