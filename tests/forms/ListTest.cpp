@@ -314,13 +314,19 @@ TEST_F(SceneryLibraryLoad, FillsTheListInLibraryOrderAndNotesTheLeftOutAreasOnce
 // a message that the rest was left out.
 TEST_F(SceneryLibraryLoad, MoreFilesThanTheListHoldsFillItAndSaySo)
 {
+    // 217 areas naming one folder of 151 files hold 32,767, the list's
+    // limit; the top layer's file is one more. (Few files on disk: making
+    // 32,768 takes minutes under an emulated Wine.)
+    static_assert(kMaxListEntries == 217 * 151);
     const fs::path sim = data / "FS2002";
     fs::create_directories(sim / "Big" / "scenery");
-    for (size_t i = 0; i < kMaxListEntries; ++i)
-        WriteBytes(sim / "Big" / "scenery" / pilvane::test::Numbered("f", i, ".bgl"), "");
+    for (int i = 0; i < 151; ++i)
+        WriteBytes(sim / "Big" / "scenery" / pilvane::test::Numbered("f", 1000 + i, ".bgl"), "");
     Touch(sim / "Top" / "scenery" / "top.bgl");
-    WriteBytes(sim / "SCENERY.CFG", "[Area.001]\r\nTitle=Big\r\nLocal=Big\r\nLayer=1\r\n"
-                                    "[Area.002]\r\nTitle=Top\r\nLocal=Top\r\nLayer=2\r\n");
+    std::string cfg = "[Area.001]\r\nTitle=Top\r\nLocal=Top\r\nLayer=2\r\n";
+    for (int i = 0; i < 217; ++i)
+        cfg += pilvane::test::Numbered("[Area.", 100 + i, "]\r\nTitle=Big\r\nLocal=Big\r\nLayer=1\r\n");
+    WriteBytes(sim / "SCENERY.CFG", cfg);
     ui.fileNames = {U(sim / "SCENERY.CFG")};
 
     form.Command5_Click();
