@@ -7,7 +7,8 @@
 #   fuzz/campaign.sh BUILD_DIR SECONDS [TARGET...]
 #
 # With FUZZ_RUNS=N in the environment a target also stops after N
-# executions, whichever comes first.
+# executions, whichever comes first; FUZZ_RSS_MB=N sets the memory limit
+# (default 256 MiB, as the tests).
 #
 # BUILD_DIR is a clang build made with -DPILVANE_FUZZ=ON (see run-tests.sh).
 set -euo pipefail
@@ -16,14 +17,14 @@ build=${1:?usage: campaign.sh BUILD_DIR SECONDS [TARGET...]}
 seconds=${2:?usage: campaign.sh BUILD_DIR SECONDS [TARGET...]}
 shift 2
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(bgl fmc registry listfile odbc)
+[ ${#targets[@]} -gt 0 ] || targets=(bgl fmc registry listfile scenery odbc)
 [ -d /dev/shm ] && export TMPDIR=/dev/shm
 # The same options as the fuzz-run tests (fuzz/CMakeLists.txt).
 export ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=16 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 max_len() {
   case $1 in
-    bgl | listfile) echo 65536 ;;
+    bgl | listfile | scenery) echo 65536 ;;
     odbc) echo 4096 ;;
     *) echo 8192 ;;
   esac
@@ -35,7 +36,7 @@ run() {
   local t=$1 dict=()
   [ -f "$here/$t.dict" ] && dict=("-dict=$here/$t.dict")
   mkdir -p "$build/fuzz/work/$t" "$build/fuzz/artifacts/$t"
-  "$build/fuzz/pilvane-fuzz-$t" -max_total_time="$seconds" -rss_limit_mb=256 -timeout=10 \
+  "$build/fuzz/pilvane-fuzz-$t" -max_total_time="$seconds" -rss_limit_mb="${FUZZ_RSS_MB:-256}" -timeout=10 \
     -max_len="$(max_len "$t")" -print_final_stats=1 ${FUZZ_RUNS:+-runs="$FUZZ_RUNS"} "${dict[@]}" \
     -artifact_prefix="$build/fuzz/artifacts/$t/" \
     "$build/fuzz/work/$t" "$here/corpus/$t" "$here/crashes/$t" >"$logs/$t.log" 2>&1
