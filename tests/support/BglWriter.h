@@ -58,7 +58,9 @@ public:
         return *this;
     }
 
-    void grow(size_t size)
+    // Not inlined: GCC 12 at -O3 warns falsely (array-bounds) about a
+    // vector grown from a size it knows.
+    [[gnu::noinline]] void grow(size_t size)
     {
         if (bytes_.size() < size)
             bytes_.resize(size, 0);

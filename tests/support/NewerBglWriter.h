@@ -145,13 +145,12 @@ struct NewerSection {
 
 inline ByteWriter BuildNewerBgl(const std::vector<NewerSection>& sections)
 {
-    ByteWriter w(0x38);
-    w.u32(0, 0x19920201).u32(4, 0x38).u32(0x10, 0x08051803).u32(0x14, static_cast<uint32_t>(sections.size()));
     size_t tables = 0x38 + 20 * sections.size();
     size_t data = tables;
     for (const NewerSection& s : sections)
         data += s.subsections.size() * ((s.flags & 0x10000) != 0 ? 20 : 16);
-    w.grow(data);
+    ByteWriter w(data);
+    w.u32(0, 0x19920201).u32(4, 0x38).u32(0x10, 0x08051803).u32(0x14, static_cast<uint32_t>(sections.size()));
     for (size_t i = 0; i < sections.size(); ++i) {
         const NewerSection& s = sections[i];
         const size_t entrySize = (s.flags & 0x10000) != 0 ? 20 : 16;
