@@ -29,24 +29,26 @@ namespace {
 
 // The library's files, its notes on standard error; nothing after a
 // message when the file cannot be found or read. An empty cfg stands for
-// the SCENERY.CFG of the simulator folder the registry names; file is set
-// to the library read.
+// the library of the simulator the registry names; file is set to the
+// library read.
 std::optional<std::vector<std::string>> SceneryLibraryFiles(const std::string& cfg, std::filesystem::path& file)
 {
+    SceneryLibraryLocation location;
     if (cfg.empty()) {
         std::string detail;
-        const std::optional<std::filesystem::path> found = FindSceneryLibrary(detail);
+        const std::optional<SceneryLibraryLocation> found = FindSceneryLibrary(detail);
         if (!found) {
             std::fprintf(stderr, "pilvane-cli: the simulator's scenery library was not found; name it with the "
                                  "path of SCENERY.CFG.\nDetails: %s\n",
                          ShortenForMessage(detail, 1000).c_str());
             return std::nullopt;
         }
-        file = *found;
+        location = *found;
     } else {
-        file = std::filesystem::absolute(PathFromUtf8(cfg));
+        location = SceneryLibraryAt(std::filesystem::absolute(PathFromUtf8(cfg)));
     }
-    SceneryLibrary library = ReadSceneryLibrary(file, WindowsPathsFor(file));
+    file = location.file;
+    SceneryLibrary library = ReadSceneryLibrary(file, WindowsPathsFor(file), location.simFolder);
     if (library.full) {
         for (const SceneryNote& note : library.notes)
             std::fprintf(stderr, "Left out: %s\n", SceneryNoteLine(note).c_str());

@@ -103,6 +103,11 @@ inline constexpr bool kHasRegistry = false;
 std::optional<std::string> ReadMachineRegistryText(const std::string& key, const std::string& valueName,
                                                    size_t bufferBytes, std::string& detail);
 
+// The folder Windows keeps every user's application data in (the common
+// application-data folder), as a UTF-8 path. Nothing, with detail filled,
+// where it cannot be told, and always where there is no registry.
+std::optional<std::string> CommonAppDataFolder(std::string& detail);
+
 // The Wine prefix Windows programs run in: WINEPREFIX when set, else
 // ~/.wine. Nothing, with detail filled, when neither can be told.
 std::optional<std::filesystem::path> DefaultWinePrefix(std::string& detail);

@@ -8,6 +8,8 @@
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+
+#include <shlobj.h>
 #endif
 
 namespace pilvane {
@@ -76,12 +78,29 @@ std::optional<std::string> ReadMachineRegistryText(const std::string& key, const
     return ansiToUtf8(ansi);
 }
 
+std::optional<std::string> CommonAppDataFolder(std::string& detail)
+{
+    wchar_t folder[MAX_PATH] = {};
+    const HRESULT rc = SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder);
+    if (FAILED(rc) || folder[0] == L'\0') {
+        detail = WindowsErrorText("cannot tell the common application-data folder", static_cast<unsigned long>(rc));
+        return std::nullopt;
+    }
+    return PathToUtf8(std::filesystem::path(folder));
+}
+
 #else
 
 std::optional<std::string> ReadMachineRegistryText(const std::string&, const std::string&, size_t,
                                                    std::string& detail)
 {
     detail = "this system has no registry";
+    return std::nullopt;
+}
+
+std::optional<std::string> CommonAppDataFolder(std::string& detail)
+{
+    detail = "this system has no common application-data folder";
     return std::nullopt;
 }
 

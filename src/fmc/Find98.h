@@ -1,5 +1,6 @@
 // The Flight Simulator folder lookup: the registry's "Path" value of
-// Flight Simulator 6.1, accepted when the folder holds both FMC data files.
+// Flight Simulator 6.1, accepted when the folder holds both FMC data files;
+// and where the simulators keep their scenery libraries.
 #pragma once
 
 #include "Conversation.h"
@@ -51,12 +52,28 @@ SimFolder FindSimFolderInWinePrefix(Conversation& ui, const std::filesystem::pat
 // matched with letter case ignored. An empty path gives an empty SimFolder.
 SimFolder SimFolderAt(const std::filesystem::path& folder);
 
-// The scenery library, SCENERY.CFG (in any letter case), in the folder the
-// same registry value names; the FMC files need not be there. Nothing, with
-// detail filled, when it cannot be found. Shows no message.
-std::optional<std::filesystem::path> FindSceneryLibrary(std::string& detail);
-std::optional<std::filesystem::path> FindSceneryLibraryInWinePrefix(const std::filesystem::path& prefix,
-                                                                    std::string& detail);
+// A simulator's scenery library and the folder its relative Local paths
+// count from (the simulator's own folder).
+struct SceneryLibraryLocation {
+    std::filesystem::path file;
+    std::filesystem::path simFolder;
+};
+
+// The simulators whose libraries are looked for, in this order: Flight
+// Simulator 98 and 2004 keep SCENERY.CFG (in any letter case) in the folder
+// their registry entry names; Flight Simulator X keeps scenery.cfg in the
+// common application-data folder, and its Local paths count from the folder
+// its registry entry names. The first library found is taken; the FMC files
+// need not be there. Nothing, with detail saying what each lookup met, when
+// none is found. Shows no message.
+std::optional<SceneryLibraryLocation> FindSceneryLibrary(std::string& detail);
+std::optional<SceneryLibraryLocation> FindSceneryLibraryInWinePrefix(const std::filesystem::path& prefix,
+                                                                     std::string& detail);
+
+// A library named by the user: the folder its Local paths count from is its
+// own, unless it is the library Flight Simulator X keeps apart from its
+// folder (found as above).
+SceneryLibraryLocation SceneryLibraryAt(const std::filesystem::path& cfg);
 
 // Where the full Windows paths (drive letter or server) written in a file
 // lie on this machine: on Windows as they stand; elsewhere through the Wine

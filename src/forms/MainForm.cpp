@@ -357,7 +357,8 @@ void MainForm::Command5_Click()
 // told once, after the list is filled.
 void MainForm::loadSceneryLibrary(const fs::path& cfg)
 {
-    SceneryLibrary library = ReadSceneryLibrary(cfg, WindowsPathsFor(cfg));
+    const SceneryLibraryLocation location = SceneryLibraryAt(cfg);
+    SceneryLibrary library = ReadSceneryLibrary(cfg, WindowsPathsFor(cfg), location.simFolder);
     // A file that is no library, or cannot be read, says why; a library
     // that names more files than the list holds fills the list.
     if (!library.ok && !library.full) {

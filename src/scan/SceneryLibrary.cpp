@@ -638,7 +638,8 @@ SceneryLibrary ParseSceneryLibrary(std::string_view bytes, const fs::path& simFo
     return parser.finish();
 }
 
-SceneryLibrary ReadSceneryLibrary(const fs::path& cfg, const WindowsPathResolver& resolve)
+SceneryLibrary ReadSceneryLibrary(const std::filesystem::path& cfg, const WindowsPathResolver& resolve,
+                                  const std::filesystem::path& simFolder)
 {
     const auto refused = [](std::string error) {
         SceneryLibrary library;
@@ -654,7 +655,7 @@ SceneryLibrary ReadSceneryLibrary(const fs::path& cfg, const WindowsPathResolver
         return refused(error);
     if (file.size() > kMaxSceneryLibraryBytes)
         return refused(LibraryParser::tooLarge());
-    LibraryParser parser(cfg.parent_path(), resolve);
+    LibraryParser parser(simFolder.empty() ? cfg.parent_path() : simFolder, resolve);
     std::string piece(kReadPieceBytes, '\0');
     // The file may grow while it is read; feed stops it at the same limit.
     for (uint64_t at = 0;;) {

@@ -55,11 +55,12 @@ struct SceneryLibrary {
 };
 
 // Reads the library file: a regular file of at most kMaxSceneryLibraryBytes,
-// read piece by piece. Local folders that are not full paths count from the
-// file's own folder (the simulator's). Full Windows paths go through
-// resolve; without one they are taken as they stand where paths have drive
-// letters, and are missing elsewhere.
-SceneryLibrary ReadSceneryLibrary(const std::filesystem::path& cfg, const WindowsPathResolver& resolve = {});
+// read piece by piece. Local folders that are not full paths count from
+// simFolder, the simulator's folder; without one, from the file's own
+// folder. Full Windows paths go through resolve; without one they are taken
+// as they stand where paths have drive letters, and are missing elsewhere.
+SceneryLibrary ReadSceneryLibrary(const std::filesystem::path& cfg, const WindowsPathResolver& resolve = {},
+                                  const std::filesystem::path& simFolder = {});
 // The same over the file's bytes, with the same limits.
 SceneryLibrary ParseSceneryLibrary(std::string_view bytes, const std::filesystem::path& simFolder,
                                    const WindowsPathResolver& resolve = {});

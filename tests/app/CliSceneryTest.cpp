@@ -234,5 +234,30 @@ TEST(CliSceneryDefault, LibraryOfTheRegistrysSimulatorFolder)
     EXPECT_NE(none.out.find("the simulator's scenery library was not found"), std::string::npos) << none.out;
 }
 
+// Flight Simulator X keeps its library with every user's data; its Local
+// paths still count from the simulator's folder, found or named.
+TEST(CliSceneryDefault, FlightSimulatorXsLibraryCountsFromItsFolder)
+{
+    if (kHasRegistry)
+        GTEST_SKIP() << "the Wine prefix stands in for the registry only outside Windows";
+    test::TempDir dir;
+    const test::WinePrefix prefix(dir / "prefix");
+    const fs::path fsx = prefix.folder("FSX", {});
+    const fs::path data = prefix.folder("ProgramData/Microsoft/FSX", {});
+    fs::create_directories(fsx / "Scenery" / "World" / "scenery");
+    test::WriteBytes(fsx / "Scenery" / "World" / "scenery" / "w.bgl", "x");
+    test::WriteBytes(data / "scenery.cfg", "[Area.1]\r\nTitle=World\r\nLocal=Scenery\\World\r\nLayer=1\r\n");
+    prefix.registry("[Software\\\\Wow6432Node\\\\Microsoft\\\\Microsoft Games\\\\Flight Simulator\\\\10.0] 1\n"
+                    "\"SetupPath\"=\"C:\\\\FSX\"\n");
+    for (const std::string& named : {std::string(), " " + Quoted(data / "scenery.cfg")}) {
+        const CliRun r = RunCli("list-scenery" + named, "WINEPREFIX=" + Quoted(prefix.root()));
+        ASSERT_EQ(r.status, 0) << r.out;
+        const std::vector<std::string> listed = ParseListText(r.out);
+        ASSERT_EQ(listed.size(), 1u) << r.out;
+        EXPECT_TRUE(fs::equivalent(PathFromUtf8(listed[0]), fsx / "Scenery" / "World" / "scenery" / "w.bgl"))
+            << listed[0];
+    }
+}
+
 } // namespace
 } // namespace pilvane::test
