@@ -11,15 +11,19 @@
 # (tools/run-windows-tests.sh). Warnings fail the build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. tools/stage-times.sh
 
+stage "install"
 tools/install-deps.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
+stage "build and test"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPILVANE_WERROR=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
 
+stage "AddressSanitizer and UBSan"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DPILVANE_BUILD_BENCH=OFF -DPILVANE_BUILD_GUI=OFF -DPILVANE_WERROR=ON \
   -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
@@ -29,6 +33,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 
 # The scan reads its files ahead on a second thread: the core tests that run
 # scans, the read-ahead's stress case among them, under ThreadSanitizer.
+stage "ThreadSanitizer"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPILVANE_BUILD_BENCH=OFF -DPILVANE_BUILD_GUI=OFF -DPILVANE_WERROR=ON \
   -DCMAKE_CXX_FLAGS="-fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread"
@@ -39,6 +44,7 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 
 # 32-bit x86, as the Windows programs users receive are: the same compiler
 # flags, checked here on any kernel.
+stage "32-bit x86 under qemu-i386"
 tools/build-sqlite-cross.sh build-i686/deps i686-linux-gnu
 cmake -S . -B build-i686 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/i686-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Release \
   -DPILVANE_BUILD_GUI=OFF -DPILVANE_BUILD_BENCH=OFF -DPILVANE_WERROR=ON -DPILVANE_GTEST_SOURCE=/usr/src/googletest \
@@ -48,8 +54,9 @@ ctest --test-dir build-i686 --output-on-failure -j "$jobs" -L core --timeout 600
 
 if echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' |
   clang++ -x c++ -fsanitize=fuzzer -o /dev/null - >/dev/null 2>&1; then
+  stage "fuzz"
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DPILVANE_FUZZ=ON -DPILVANE_BUILD_TESTS=OFF -DPILVANE_BUILD_BENCH=OFF -DPILVANE_BUILD_GUI=OFF \
+    -DPILVANE_FUZZ=ON -DPILVANE_WERROR=ON -DPILVANE_BUILD_TESTS=OFF -DPILVANE_BUILD_BENCH=OFF -DPILVANE_BUILD_GUI=OFF \
     -DPILVANE_FUZZ_SECONDS="${PILVANE_FUZZ_SECONDS:-60}"
   cmake --build build-fuzz -j "$jobs"
   ctest --test-dir build-fuzz --output-on-failure -j "$jobs" -L 'fuzz-(run|replay)' --timeout 900
@@ -59,3 +66,4 @@ fi
 
 # Everything install-deps.sh installs is there by now.
 PILVANE_DEPS_INSTALLED=1 tools/run-windows-tests.sh
+stage "done"

@@ -16,6 +16,9 @@
 #   64-bit Wine only where i386 code cannot be run at all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. tools/stage-times.sh
+
+stage "Windows: install"
 
 # tools/run-tests.sh has installed the common packages already.
 if [ -z "${PILVANE_DEPS_INSTALLED:-}" ]; then
@@ -44,6 +47,7 @@ wine32=/usr/lib/wine/wine
 
 build64=$PWD/build-win
 build32=$PWD/build-win32
+stage "Windows: SQLite for both targets"
 tools/build-sqlite-cross.sh "$build64/deps" x86_64-w64-mingw32
 tools/build-sqlite-cross.sh "$build32/deps" i686-w64-mingw32
 
@@ -88,6 +92,7 @@ configure() { # build folder, toolchain, then options of its own
     -DSQLite3_INCLUDE_DIR="$build/deps/include" -DSQLite3_LIBRARY="$build/deps/lib/libsqlite3.a" "$@"
 }
 
+stage "Windows: 64-bit build"
 if [ "$runs_i386" = yes ]; then
   # The 32-bit run below tests what users run; this build is compiled only.
   configure "$build64" mingw-w64-x86_64.cmake -DPILVANE_BUILD_TESTS=OFF
@@ -104,6 +109,7 @@ else
   tools/windows-gui-end-to-end.sh "$build64"
 fi
 
+stage "Windows: 32-bit build and package"
 # The 32-bit programs: built with warnings as errors, packaged, and the
 # package checked as the 64-bit one's test does; run where the kernel can.
 if [ "$runs_i386" = yes ]; then
@@ -129,10 +135,13 @@ if [ "$runs_i386" = yes ]; then
   write_odbcinst "$ODBCSYSINI" i386-linux-gnu
   export WINEARCH=win32 WINE=$wine32 WINELOADER=$wine32
   new_prefix "$wine32"
+  stage "Windows: 32-bit tests under Wine"
   ctest --test-dir "$build32" --output-on-failure -j "$jobs" --timeout 600
   # The programs as users receive them; the test tools (the database maker,
   # the scenery generator) from the same 32-bit build.
+  stage "Windows: end-to-end on the unpacked ZIP"
   PILVANE_PROGRAMS=$unpacked tools/windows-end-to-end.sh "$build32"
+  stage "Windows: windows end-to-end on the unpacked ZIP"
   PILVANE_PROGRAMS=$unpacked tools/windows-gui-end-to-end.sh "$build32"
 else
   echo "run-windows-tests: the 32-bit programs in $zip were built and checked, but not run: this kernel cannot run i386 code and cannot be made to (tools/enable-i386-emulation.sh); the 64-bit build's tests ran instead"

@@ -12,7 +12,7 @@ shot_prepare() {
   build=${PILVANE_SHOT_BUILD:-}
   if [ -z "$build" ]; then
     build=build
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPILVANE_WERROR=ON >/dev/null
     cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target pilvane pilvane-hostdb pilvane-make-scenery
   fi
   build=$(cd "$build" && pwd)

@@ -200,7 +200,8 @@ std::optional<fs::path> winePrefixFor(const fs::path& file)
     return DefaultWinePrefix(detail);
 }
 
-Machine windowsMachine()
+// Used only where there is a registry.
+[[maybe_unused]] Machine windowsMachine()
 {
     return {ReadMachineRegistryText,
             [](const std::string& p) { return std::optional<fs::path>(PathFromUtf8(p)); }, CommonAppDataFolder};
