@@ -1,6 +1,7 @@
 // Clearing a large navaid table with its compaction, against a plain
 // DELETE and VACUUM INTO of the same data.
 #include "Backup.h"
+#include "BenchCommon.h"
 #include "ClearTable.h"
 #include "HostDb.h"
 #include "HostSchema.h"
@@ -17,6 +18,7 @@
 
 namespace fs = std::filesystem;
 using namespace pilvane;
+using namespace pilvane::bench;
 
 namespace {
 
@@ -51,11 +53,6 @@ void makeTemplate(const fs::path& path, int rows)
     db.close();
 }
 
-double seconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -69,6 +66,7 @@ int main(int argc, char** argv)
         else if (arg == "--repeat")
             repeat = std::atoi(argv[i + 1]);
     }
+    repeat = std::max(1, repeat);
     char pattern[] = "/tmp/pilvane-bench-clear-XXXXXX";
     if (!mkdtemp(pattern))
         return 1;
@@ -83,24 +81,24 @@ int main(int argc, char** argv)
         fs::copy_file(templ, db, fs::copy_options::overwrite_existing);
     };
 
-    double best[3] = {1e9, 1e9, 1e9};
+    std::vector<double> entire, keep, plain; // ms
     bool ok = true;
     for (int r = 0; r < repeat; ++r) {
         // The three take turns so a slow spell of the machine hits them alike.
         fresh();
         test::ScriptedConversation ui = Silent();
-        auto t0 = std::chrono::steady_clock::now();
+        auto t0 = Clock::now();
         ok &= ClearNavaidTable(ui, db, ClearMode::Entire) == CommandResult::Completed && ui.messages().size() == 1;
-        best[0] = std::min(best[0], seconds(t0));
+        entire.push_back(Ms(Clock::now() - t0));
 
         fresh();
         test::ScriptedConversation ui2 = Silent();
-        t0 = std::chrono::steady_clock::now();
+        t0 = Clock::now();
         ok &= ClearNavaidTable(ui2, db, ClearMode::KeepIntersections) == CommandResult::Completed;
-        best[1] = std::min(best[1], seconds(t0));
+        keep.push_back(Ms(Clock::now() - t0));
 
         fresh();
-        t0 = std::chrono::steady_clock::now();
+        t0 = Clock::now();
         {
             Database d = Database::open(db);
             d.exec("DELETE FROM WPS");
@@ -110,18 +108,18 @@ int main(int argc, char** argv)
             vacuum = Statement();
             d.close();
         }
-        best[2] = std::min(best[2], seconds(t0));
+        plain.push_back(Ms(Clock::now() - t0));
     }
     fs::remove_all(dir);
 
     std::printf("Pilvane clear benchmark: %d rows (a quarter of them intersections), best of %d\n\n", rows, repeat);
     std::printf("  %-52s %9s\n", "timing", "best (ms)");
-    std::printf("  %-52s %9.1f\n", "(a) Entire Database: clear + repair + compaction", best[0] * 1000);
-    std::printf("  %-52s %9.1f\n", "(a') All Except Intersections: the same", best[1] * 1000);
-    std::printf("  %-52s %9.1f\n", "(b) plain DELETE + VACUUM INTO", best[2] * 1000);
-    std::printf("\n  %-52s %9.2f   target <= 1.3   %s\n", "(a) / (b)", best[0] / best[2],
-                best[0] / best[2] <= 1.3 ? "met" : "MISSED");
-    std::printf("  %-52s %9.2f\n", "(a') / (b)", best[1] / best[2]);
+    const double a = BestMs(entire), a2 = BestMs(keep), b = BestMs(plain);
+    std::printf("  %-52s %9.1f\n", "(a) Entire Database: clear + repair + compaction", a);
+    std::printf("  %-52s %9.1f\n", "(a') All Except Intersections: the same", a2);
+    std::printf("  %-52s %9.1f\n", "(b) plain DELETE + VACUUM INTO", b);
+    std::printf("\n  %-52s %9.2f   target <= 1.3   %s\n", "(a) / (b)", Ratio(a, b), Verdict(Ratio(a, b) <= 1.3));
+    std::printf("  %-52s %9.2f\n", "(a') / (b)", Ratio(a2, b));
     std::printf("  every command completed with one message: %s\n", ok ? "yes" : "NO");
     return 0;
 }

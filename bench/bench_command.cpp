@@ -10,7 +10,6 @@
 #include "HostSchema.h"
 #include "ListFile.h"
 #include "MainForm.h"
-#include "PlainInsert.h"
 #include "Platform.h"
 #include "ScriptedConversation.h"
 #include "SceneryGenerator.h"
@@ -76,24 +75,13 @@ struct Settings {
     bool scan = true, addDir = true;
 };
 
-std::string Runs(const std::vector<double>& v)
-{
-    std::string s;
-    char buf[32];
-    for (double ms : v) {
-        std::snprintf(buf, sizeof buf, "%s%.0f", s.empty() ? "" : " ", ms);
-        s += buf;
-    }
-    return s;
-}
-
 // ---- the scan ------------------------------------------------------------------
 
 // The plain loop of the same rows, open to close; returns the milliseconds.
 double InsertRows(const std::vector<WpsRow>& rows, const fs::path& path)
 {
     const auto t0 = Clock::now();
-    bench::InsertRowsPlainly(rows, path);
+    InsertRowsPlainly(rows, path);
     return Ms(Clock::now() - t0);
 }
 
@@ -107,14 +95,6 @@ double CpuMs(const struct rusage& u)
 {
     return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 +
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
-}
-
-// CPU time of the calling thread so far.
-double ThreadCpuMs()
-{
-    struct rusage u{};
-    ::getrusage(RUSAGE_THREAD, &u);
-    return CpuMs(u);
 }
 
 // The command as a child process, its output thrown away, timed from the
@@ -151,11 +131,11 @@ CommandRun RunCommand(const std::vector<std::string>& args)
 
 void BenchScan(const Settings& s)
 {
-    std::optional<scenery::Corpus> corpus = scenery::ReadManifest(s.corpus);
-    if (!corpus || !(corpus->options == s.corpusOptions)) {
+    std::optional<scenery::Corpus> corpus = ExistingCorpus(s.corpus, s.corpusOptions);
+    if (!corpus) {
         std::fprintf(stderr, "Generating the corpus in %s ...\n", PathToUtf8(s.corpus).c_str());
         scenery::Generate(s.corpus, s.corpusOptions);
-        corpus = scenery::ReadManifest(s.corpus);
+        corpus = ExistingCorpus(s.corpus, s.corpusOptions);
         if (!corpus)
             throw std::runtime_error("the corpus in " + PathToUtf8(s.corpus) + " is incomplete");
     }
@@ -163,7 +143,7 @@ void BenchScan(const Settings& s)
     if (!list.ok)
         throw std::runtime_error("cannot read " + PathToUtf8(corpus->list) + ": " + list.error);
     std::fprintf(stderr, "Decoding the rows of %zu files ...\n", list.entries.size());
-    const std::vector<WpsRow> rows = bench::DecodeRows(list.entries); // also warms the page cache
+    const std::vector<WpsRow> rows = DecodeRows(list.entries); // also warms the page cache
 
     DatabaseFolder dbs;
     std::vector<double> commandMs, insertMs, commandCpu, insertCpu;
@@ -187,15 +167,15 @@ void BenchScan(const Settings& s)
         insertRows = test::CountRows(b);
         DatabaseFolder::remove(b);
     }
-    const double ratio = Median(commandMs) / Median(insertMs);
+    const double ratio = Ratio(Median(commandMs), Median(insertMs));
     const double peakMb = static_cast<double>(peakKb) / 1024.0;
     std::printf("Scan: %zu files, %zu records, %zu rows decoded; %s\n", list.entries.size(),
                 corpus->options.records, rows.size(), PathToUtf8(s.cli).c_str());
     std::printf("  %-34s %10s  %s\n", "", "median ms", "runs (ms)");
     std::printf("  %-34s %10.0f  %s\n", "pilvane-cli scan --list (process)", Median(commandMs),
-                Runs(commandMs).c_str());
+                RunList(commandMs, 0).c_str());
     std::printf("  %-34s %10.0f  %s\n", "plain insert loop, one transaction", Median(insertMs),
-                Runs(insertMs).c_str());
+                RunList(insertMs, 0).c_str());
     std::printf("  ratio %.2f (target <= %.2f: %s)\n", ratio, kScanTarget, Verdict(ratio <= kScanTarget));
     std::printf("  CPU time (user + system, median ms): command %.0f, insert loop %.0f\n", Median(commandCpu),
                 Median(insertCpu));
@@ -274,11 +254,11 @@ void BenchAddDir(const Settings& s)
             walkFound = found.size();
         }
     }
-    const double ratio = Median(searchMs) / Median(walkMs);
+    const double ratio = Ratio(Median(searchMs), Median(walkMs));
     std::printf("Add Dir: %zu folders in %s\n", s.folders, PathToUtf8(s.tree).c_str());
     std::printf("  %-34s %10s  %s\n", "", "median ms", "runs (ms)");
-    std::printf("  %-34s %10.0f  %s\n", "Add Dir (MainForm, fake view)", Median(searchMs), Runs(searchMs).c_str());
-    std::printf("  %-34s %10.0f  %s\n", "std::filesystem walk", Median(walkMs), Runs(walkMs).c_str());
+    std::printf("  %-34s %10.0f  %s\n", "Add Dir (MainForm, fake view)", Median(searchMs), RunList(searchMs, 0).c_str());
+    std::printf("  %-34s %10.0f  %s\n", "std::filesystem walk", Median(walkMs), RunList(walkMs, 0).c_str());
     std::printf("  ratio %.2f (target <= %.2f: %s)\n", ratio, kAddDirTarget, Verdict(ratio <= kAddDirTarget));
     std::printf("  files found: Add Dir %zu, walk %zu (%s)\n", searchFound, walkFound,
                 searchFound == walkFound ? "same" : "DIFFERENT");

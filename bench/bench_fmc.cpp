@@ -11,8 +11,6 @@
 #include "WpsInserter.h"
 #include "WpsRow.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -53,16 +51,13 @@ struct Settings {
     unsigned seed = 1;
 };
 
-// One row as the import stores it.
-struct Row {
-    std::string name, type, lat, lon;
-    int64_t ns = -1, we = 0;
-};
+// The group every imported row has.
+constexpr const char* kFmcGroup = "Halvard";
 
 // Writes both files and returns the rows they stand for, in file order.
 // About 1% of the lines repeat an earlier one (the table refuses those),
 // and about 1% of the navaid names are two characters long (passed over).
-std::vector<Row> MakeFiles(const fs::path& dir, const Settings& s)
+std::vector<WpsRow> MakeFiles(const fs::path& dir, const Settings& s)
 {
     std::mt19937 random(s.seed);
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
@@ -74,10 +69,10 @@ std::vector<Row> MakeFiles(const fs::path& dir, const Settings& s)
     };
     struct Line {
         std::string text;
-        std::optional<Row> row;
+        std::optional<WpsRow> row;
     };
     const long airports = s.lines / 5;
-    std::vector<Row> rows;
+    std::vector<WpsRow> rows;
     std::string files[2]; // airdata, navdata
     std::vector<Line> earlier[2];
     char buf[160];
@@ -107,13 +102,15 @@ std::vector<Row> MakeFiles(const fs::path& dir, const Settings& s)
             }
             line.text = buf;
             if (name.size() >= 3) {
-                Row r;
-                r.name = name;
-                r.type = type;
-                r.ns = south ? 0 : -1;
-                r.we = west ? -1 : 0;
-                r.lat = FormatCoordinate(latDeg + latMin / 60.0, 2);
-                r.lon = FormatCoordinate(lonDeg + lonMin / 60.0, 3);
+                WpsRow r;
+                r.Name = name;
+                r.Group = kFmcGroup;
+                r.Type = type;
+                r.NS = south ? 0 : -1;
+                r.WE = west ? -1 : 0;
+                r.Lat = FormatCoordinate(latDeg + latMin / 60.0, 2);
+                r.Lon = FormatCoordinate(lonDeg + lonMin / 60.0, 3);
+                r.Frequency = 0.0;
                 line.row = std::move(r);
             }
             earlier[file].push_back(line);
@@ -153,53 +150,19 @@ Timing ImportRun(const fs::path& db, const fs::path& folder)
     return t;
 }
 
-Timing InsertRun(const std::vector<Row>& rows, const fs::path& path, int cacheKiB)
+// The plain loop (BenchCommon), open to close.
+Timing InsertRun(const std::vector<WpsRow>& rows, const fs::path& path, int cacheKiB)
 {
     Timing t;
-    const std::string name = PathToUtf8(path);
     const auto t0 = Clock::now();
-    sqlite3* db = nullptr;
-    sqlite3_stmt* stmt = nullptr;
-    auto fail = [&](const char* what) {
-        t.error = std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
+    try {
+        const PlainInsertCounts counts = InsertRowsPlainly(rows, path, {cacheKiB});
+        t.added = counts.added;
+        t.refused = counts.refused;
+    } catch (const std::exception& e) {
+        t.error = e.what();
         return t;
-    };
-    if (sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        return fail("open");
-    if (cacheKiB > 0) {
-        const std::string pragma = "PRAGMA cache_size = -" + std::to_string(cacheKiB);
-        sqlite3_exec(db, pragma.c_str(), nullptr, nullptr, nullptr);
     }
-    if (sqlite3_prepare_v2(db, kWpsInsertSql, -1, &stmt, nullptr) != SQLITE_OK)
-        return fail("prepare");
-    if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return fail("begin");
-    sqlite3_bind_text(stmt, 2, "Halvard", 7, SQLITE_STATIC);
-    sqlite3_bind_text(stmt, 8, "0", 1, SQLITE_STATIC);
-    for (const Row& r : rows) {
-        sqlite3_bind_text(stmt, 1, r.name.data(), static_cast<int>(r.name.size()), SQLITE_STATIC);
-        sqlite3_bind_text(stmt, 3, r.type.data(), static_cast<int>(r.type.size()), SQLITE_STATIC);
-        sqlite3_bind_int64(stmt, 4, r.ns);
-        sqlite3_bind_int64(stmt, 5, r.we);
-        sqlite3_bind_text(stmt, 6, r.lat.data(), static_cast<int>(r.lat.size()), SQLITE_STATIC);
-        sqlite3_bind_text(stmt, 7, r.lon.data(), static_cast<int>(r.lon.size()), SQLITE_STATIC);
-        const int rc = sqlite3_step(stmt);
-        sqlite3_reset(stmt);
-        if (rc == SQLITE_DONE)
-            ++t.added;
-        else if (rc == SQLITE_CONSTRAINT)
-            ++t.refused;
-        else
-            return fail("insert");
-    }
-    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return fail("commit");
-    sqlite3_finalize(stmt);
-    stmt = nullptr;
-    if (sqlite3_close(db) != SQLITE_OK)
-        return fail("close");
     t.ms = Ms(Clock::now() - t0);
     t.ok = true;
     return t;
@@ -219,25 +182,6 @@ uint64_t TableHash(const fs::path& path)
             h = (h ^ 0x1F) * 0x100000001B3ull;
         }
     return h;
-}
-
-double Best(const std::vector<Timing>& runs)
-{
-    double best = runs.front().ms;
-    for (const Timing& t : runs)
-        best = std::min(best, t.ms);
-    return best;
-}
-
-std::string All(const std::vector<Timing>& runs)
-{
-    std::string s;
-    char buf[32];
-    for (const Timing& t : runs) {
-        std::snprintf(buf, sizeof buf, "%s%.1f", s.empty() ? "" : " ", t.ms);
-        s += buf;
-    }
-    return s;
 }
 
 bool ParseArgs(int argc, char** argv, Settings& s)
@@ -282,7 +226,7 @@ int main(int argc, char** argv)
         DatabaseFolder folder;
         const fs::path data = folder.dir() / "FS2000";
         fs::create_directories(data);
-        const std::vector<Row> rows = MakeFiles(data, s);
+        const std::vector<WpsRow> rows = MakeFiles(data, s);
         const auto bytes = fs::file_size(data / "airdata.fmc") + fs::file_size(data / "navdata.fmc");
 
         // (a) and (b) take turns so that a slow spell hits both.
@@ -316,22 +260,22 @@ int main(int argc, char** argv)
             RunFmcImport(ui, command, [&](Conversation&) { return SimFolderAt(data); });
         const double commandMs = Ms(Clock::now() - t0);
 
-        const double ratio = Best(a) / Best(b);
+        const double ratio = Ratio(BestMs(a), BestMs(b));
         std::printf("FMC import benchmark: %ld lines (%.1f MiB), %zu rows offered, best of %d\n\n", s.lines,
                     static_cast<double>(bytes) / (1 << 20), rows.size(), s.repeat);
         std::printf("%-58s %10s  %s\n", "", "best ms", "all runs");
-        std::printf("%-58s %10.1f  %s\n", "(a) import: read, parse, delete, add rows, one transaction", Best(a),
-                    All(a).c_str());
-        std::printf("%-58s %10.1f  %s\n", "(b) plain SQLite insert of the same rows, one transaction", Best(b),
-                    All(b).c_str());
-        std::printf("%-58s %10.1f  %s\n", "    (b) with the import's 16 MiB page cache", Best(bCache),
-                    All(bCache).c_str());
+        std::printf("%-58s %10.1f  %s\n", "(a) import: read, parse, delete, add rows, one transaction", BestMs(a),
+                    RunList(a).c_str());
+        std::printf("%-58s %10.1f  %s\n", "(b) plain SQLite insert of the same rows, one transaction", BestMs(b),
+                    RunList(b).c_str());
+        std::printf("%-58s %10.1f  %s\n", "    (b) with the import's 16 MiB page cache", BestMs(bCache),
+                    RunList(bCache).c_str());
         std::printf("%-58s %10.1f\n", "    import replacing a table of the same rows", replace.ms);
         std::printf("%-58s %10.1f  %s\n", "    whole command with backup declined and compaction", commandMs,
                     outcome.result == CommandResult::Completed ? "completed" : outcome.detail.c_str());
         std::printf("\n%-58s %10.2f  target <= %.1f  %s\n", "ratio (a)/(b)", ratio, kTarget,
-                    ratio <= kTarget ? "met" : "MISSED");
-        std::printf("%-58s %10.2f\n", "    (a) against (b) with the same page cache", Best(a) / Best(bCache));
+                    Verdict(ratio <= kTarget));
+        std::printf("%-58s %10.2f\n", "    (a) against (b) with the same page cache", Ratio(BestMs(a), BestMs(bCache)));
         std::printf("%-58s %10lld / %lld\n", "rows added / refused as duplicates (a)",
                     static_cast<long long>(a.back().added), static_cast<long long>(a.back().refused));
         std::printf("%-58s %10lld / %lld\n", "rows added / refused as duplicates (b)",

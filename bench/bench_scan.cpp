@@ -1,19 +1,21 @@
 // Times the headless scan against a plain SQLite insert loop of the same
 // rows, and the BGL reader against reading every file whole, on a synthetic
-// corpus the size of a large scenery library. Prints one table and exits 0;
-// missed targets are reported, not failed.
+// corpus the size of a large scenery library; then the same on a corpus
+// whose files take turns between the old format and the newer one of FS2004
+// and later (written by pilvane-make-scenery --format mixed). Prints one
+// table for each corpus and exits 0; missed targets are reported, not failed.
 #include "BenchCommon.h"
 #include "BglReader.h"
 #include "HostDb.h"
 #include "HostSchema.h"
 #include "ListFile.h"
 #include "NavaidWriter.h"
-#include "PlainInsert.h"
 #include "Platform.h"
 #include "ScanRun.h"
 #include "ScriptedConversation.h"
 #include "SceneryGenerator.h"
 #include "Text.h"
+#include "WpsInserter.h"
 #include "WpsRow.h"
 
 #include <sqlite3.h>
@@ -26,7 +28,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -46,30 +50,40 @@ namespace fs = std::filesystem;
 
 constexpr double kScanTarget = 1.5;
 constexpr double kReaderTarget = 2.0;
+constexpr double kMixedScanTarget = 1.15; // the mixed corpus's scan against its DB-only insert
 const std::string kOdbcPrefix = "odbc:Driver=SQLite3;Database=";
 
 constexpr const char* kUsage =
-    "Usage: pilvane-bench-scan [--corpus DIR] [--files N] [--records R] [--padding BYTES]\n"
-    "                          [--duplicates PERCENT] [--seed S] [--repeat K]\n"
+    "Usage: pilvane-bench-scan [--corpus DIR] [--mixed-corpus DIR] [--files N] [--records R]\n"
+    "                          [--padding BYTES] [--duplicates PERCENT] [--seed S] [--repeat K]\n"
+    "                          [--only old|newer]\n"
     "\n"
     "Times (a) the scan of a corpus into a fresh host database against (b) a plain\n"
     "SQLite loop inserting the same rows, and (c) the BGL reader against opening\n"
     "and reading every file whole, and (d) the scan of (a) through the ODBC engine\n"
     "with the SQLite ODBC driver. Also reports the peak memory of (a).\n"
-    "DIR is generated when it does not hold a corpus with these settings.\n"
+    "Then, on a mixed corpus of the same settings whose every second file is of\n"
+    "the newer format: the reader on (e) its old-format and (f) its newer-format\n"
+    "files, and (g) its scan against (h) a plain SQLite loop of the same rows.\n"
+    "A corpus folder is generated when it does not hold a corpus with these\n"
+    "settings; the mixed one by pilvane-make-scenery, from the build's tools folder.\n"
     "\n"
     "  --corpus DIR           corpus folder (default /tmp/pilvane-bench-corpus)\n"
+    "  --mixed-corpus DIR     mixed corpus folder (default /tmp/pilvane-bench-corpus-mixed)\n"
     "  --files N              files in the corpus (default 2000)\n"
     "  --records R            navaid records over all files (default 100000)\n"
     "  --padding BYTES        size of each file (default 204800)\n"
     "  --duplicates PERCENT   records repeating an earlier one (default 5)\n"
     "  --seed S               corpus seed (default 1)\n"
-    "  --repeat K             runs of each timing; the best one counts (default 3)\n";
+    "  --repeat K             runs of each timing; the best one counts (default 3)\n"
+    "  --only old|newer       only the old corpus, (a) to (d); or only the mixed one, (e) to (h)\n";
 
 struct Settings {
     fs::path corpus = "/tmp/pilvane-bench-corpus";
+    fs::path mixedCorpus = "/tmp/pilvane-bench-corpus-mixed";
     scenery::Options corpusOptions{2000, 100000, 204800, 5, 1};
     int repeat = 3;
+    bool old = true, newer = true;
 };
 
 // Read-class and write-class system calls of this process, from
@@ -282,13 +296,13 @@ struct InsertRunResult {
     IoCount io;
 };
 
-InsertRunResult InsertRows(const std::vector<WpsRow>& rows, const fs::path& path)
+InsertRunResult InsertRows(const std::vector<WpsRow>& rows, const fs::path& path, const PlainInsertOptions& options = {})
 {
     InsertRunResult r;
     const IoCount before = ReadIo();
     const auto t0 = Clock::now();
     try {
-        r.counters = bench::InsertRowsPlainly(rows, path);
+        r.counters = InsertRowsPlainly(rows, path, options).counters;
     } catch (const std::exception& e) {
         r.error = e.what();
         return r;
@@ -329,6 +343,23 @@ PassResult ReaderPass(const std::vector<fs::path>& paths)
     return r;
 }
 
+// Open, one read of the whole file into buffer, close; the bytes read.
+size_t ReadWhole(const fs::path& path, size_t size, std::vector<char>& buffer)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw std::runtime_error(PathToUtf8(path) + ": " + std::strerror(errno));
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, buffer.data() + done, size - done, static_cast<off_t>(done));
+        if (got <= 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    ::close(fd);
+    return done;
+}
+
 // What reading the files can cost at the least: open, one read of the whole
 // file into a buffer used again and again, close.
 PassResult FloorPass(const std::vector<fs::path>& paths, const std::vector<size_t>& sizes, std::vector<char>& buffer)
@@ -336,47 +367,49 @@ PassResult FloorPass(const std::vector<fs::path>& paths, const std::vector<size_
     PassResult r;
     const IoCount before = ReadIo();
     const auto t0 = Clock::now();
-    for (size_t i = 0; i < paths.size(); ++i) {
-        const int fd = ::open(paths[i].c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            throw std::runtime_error(PathToUtf8(paths[i]) + ": " + std::strerror(errno));
-        size_t done = 0;
-        while (done < sizes[i]) {
-            const ssize_t got = ::pread(fd, buffer.data() + done, sizes[i] - done, static_cast<off_t>(done));
-            if (got <= 0)
-                break;
-            done += static_cast<size_t>(got);
-        }
-        ::close(fd);
-        r.bytes += static_cast<int64_t>(done);
-    }
+    for (size_t i = 0; i < paths.size(); ++i)
+        r.bytes += static_cast<int64_t>(ReadWhole(paths[i], sizes[i], buffer));
     r.ms = Ms(Clock::now() - t0);
     r.io = Since(before);
     return r;
 }
 
-// ---- the report ------------------------------------------------------------
-
-template <class T>
-double Best(const std::vector<T>& runs)
+// What one reading of ThreadCpuMs's clock costs (a system call, not a vDSO call),
+// to be taken off the sum of many short spans.
+double ThreadCpuClockCostMs()
 {
-    double best = runs.front().ms;
-    for (const T& r : runs)
-        best = std::min(best, r.ms);
-    return best;
+    static const double cost = [] {
+        constexpr int kCalls = 2000;
+        const double t0 = ThreadCpuMs();
+        for (int i = 0; i < kCalls; ++i)
+            ThreadCpuMs();
+        return (ThreadCpuMs() - t0) / (kCalls + 1);
+    }();
+    return cost;
 }
 
-template <class T>
-std::string AllRuns(const std::vector<T>& runs)
+// The reader's own work without the files' opening and reading: each file
+// read whole first, untimed, then walked in memory by ReadBglBytes. Its ms
+// are the thread's CPU time, the walk being all computation.
+PassResult DecodePass(const std::vector<fs::path>& paths, const std::vector<size_t>& sizes, std::vector<char>& buffer)
 {
-    std::string s;
-    char buf[32];
-    for (const T& r : runs) {
-        std::snprintf(buf, sizeof buf, "%s%.1f", s.empty() ? "" : " ", r.ms);
-        s += buf;
+    PassResult r;
+    int64_t entries = 0;
+    const NavaidHandler count = [&entries](NavaidEntry&) { ++entries; };
+    double spent = 0;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const size_t size = ReadWhole(paths[i], sizes[i], buffer);
+        r.bytes += static_cast<int64_t>(size);
+        const double t0 = ThreadCpuMs();
+        ReadBglBytes(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(buffer.data()), size), count);
+        spent += ThreadCpuMs() - t0;
     }
-    return s;
+    r.ms = std::max(0.0, spent - ThreadCpuClockCostMs() * static_cast<double>(paths.size()));
+    r.entries = entries;
+    return r;
 }
+
+// ---- the corpora ------------------------------------------------------------
 
 void PrintCounters(const char* label, const ScanCounters& c)
 {
@@ -407,51 +440,104 @@ void GenerateInChild(const fs::path& dir, const scenery::Options& options)
         throw std::runtime_error("generating the corpus in " + PathToUtf8(dir) + " failed");
 }
 
-int Run(const Settings& s)
+// A corpus of files of the newer format, or of both, is written by
+// pilvane-make-scenery: the build's tools/pilvane-make-scenery beside this
+// program's folder. Its report goes to our standard error.
+void MakeSceneryInChild(const fs::path& dir, const scenery::Options& o, const std::string& format)
 {
-    CalibrateIo();
+    const fs::path tool = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tools" /
+                          "pilvane-make-scenery";
+    const std::vector<std::string> args = {PathToUtf8(tool),
+                                           PathToUtf8(dir),
+                                           "--files",
+                                           std::to_string(o.files),
+                                           "--records",
+                                           std::to_string(o.records),
+                                           "--padding",
+                                           std::to_string(o.padding),
+                                           "--duplicates",
+                                           std::to_string(o.duplicatePercent),
+                                           "--seed",
+                                           std::to_string(o.seed),
+                                           "--format",
+                                           format};
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, 2, 1);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        throw std::runtime_error("cannot start " + args[0] + ": " + std::strerror(rc));
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("pilvane-make-scenery could not write the corpus in " + PathToUtf8(dir));
+}
 
-    // The corpus.
-    std::string corpusNote = "reused";
-    std::optional<scenery::Corpus> corpus = scenery::ReadManifest(s.corpus);
-    if (!corpus || !(corpus->options == s.corpusOptions)) {
-        std::fprintf(stderr, "Generating the corpus in %s ...\n", PathToUtf8(s.corpus).c_str());
+// A corpus on disk with its list read and every file's size known.
+struct ReadyCorpus {
+    fs::path dir;
+    scenery::Corpus corpus;
+    std::string note; // reused, or how long it took to generate
+    std::vector<std::string> entries;
+    std::vector<fs::path> paths;
+    std::vector<size_t> sizes;
+};
+
+ReadyCorpus PrepareCorpus(const fs::path& dir, const scenery::Options& options, const std::string& format)
+{
+    ReadyCorpus r;
+    r.dir = dir;
+    r.note = "reused";
+    std::optional<scenery::Corpus> corpus = ExistingCorpus(dir, options, format);
+    if (!corpus) {
+        std::fprintf(stderr, "Generating the corpus in %s ...\n", PathToUtf8(dir).c_str());
         const auto t0 = Clock::now();
-        GenerateInChild(s.corpus, s.corpusOptions);
-        corpus = scenery::ReadManifest(s.corpus);
+        if (format == "old")
+            GenerateInChild(dir, options);
+        else
+            MakeSceneryInChild(dir, options, format);
+        corpus = ExistingCorpus(dir, options, format);
         if (!corpus)
-            throw std::runtime_error("the corpus in " + PathToUtf8(s.corpus) + " is incomplete");
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "generated in %.1f s", Ms(Clock::now() - t0) / 1000.0);
-        corpusNote = buf;
+            throw std::runtime_error("the corpus in " + PathToUtf8(dir) + " is incomplete");
+        r.note = "generated in " + Fixed(Ms(Clock::now() - t0) / 1000.0, 1) + " s";
     }
+    r.corpus = *corpus;
     const ListFileResult list = ReadListFile(corpus->list);
     if (!list.ok)
         throw std::runtime_error("cannot read " + PathToUtf8(corpus->list) + ": " + list.error);
-    std::vector<fs::path> paths;
-    std::vector<size_t> sizes;
+    r.entries = list.entries;
     for (const std::string& entry : list.entries) {
-        paths.push_back(PathFromUtf8(entry));
-        sizes.push_back(static_cast<size_t>(fs::file_size(paths.back())));
+        r.paths.push_back(PathFromUtf8(entry));
+        r.sizes.push_back(static_cast<size_t>(fs::file_size(r.paths.back())));
     }
-    std::vector<char> buffer(*std::max_element(sizes.begin(), sizes.end()));
+    return r;
+}
 
-    // Everything below reads from a warm page cache.
-    std::fprintf(stderr, "Warming the page cache ...\n");
-    FloorPass(paths, sizes, buffer);
+// What the old corpus's part hands on to the mixed one's, for comparison.
+struct OldFigures {
+    double scanMs = 0;
+    double readerMs = 0;
+    int64_t readerEntries = 0;
+};
 
-    DatabaseFolder dbs;
+// ---- the old corpus: (a) to (d) ------------------------------------------------
 
-    // Peak memory first, while this process is still small.
-    std::fprintf(stderr, "Scanning in a child process for its peak memory ...\n");
-    const long parentHwmKb = VmHwmKb();
-    const fs::path childDb = dbs.fresh("child.mdb");
-    const ChildScan child = ScanInChild(corpus->list, childDb);
-    DatabaseFolder::remove(childDb);
+OldFigures RunOld(const Settings& s, const ReadyCorpus& rc, const ChildScan& child, long parentHwmKb,
+                  const DatabaseFolder& dbs, std::vector<char>& buffer)
+{
+    const std::vector<std::string>& entries = rc.entries;
+    const std::vector<fs::path>& paths = rc.paths;
+    const std::vector<size_t>& sizes = rc.sizes;
 
     // (a) and (b) take turns, so a slow spell of the machine hits both.
     std::fprintf(stderr, "Decoding the rows for (b) ...\n");
-    const std::vector<WpsRow> rows = bench::DecodeRows(list.entries);
+    const std::vector<WpsRow> rows = DecodeRows(entries);
     std::fprintf(stderr, "(a) and (b), %d times each ...\n", s.repeat);
     std::vector<ScanRunResult> scans, odbcScans;
     std::vector<InsertRunResult> inserts;
@@ -461,7 +547,7 @@ int Run(const Settings& s)
     std::string odbcNote;
     for (int i = 0; i < s.repeat; ++i) {
         const fs::path scanDb = dbs.fresh("scan.mdb");
-        scans.push_back(RunScan(list.entries, scanDb));
+        scans.push_back(RunScan(entries, scanDb));
         if (i == 0)
             scanTable = Summarize(scanDb);
         DatabaseFolder::remove(scanDb);
@@ -478,7 +564,7 @@ int Run(const Settings& s)
 
         if (odbcNote.empty()) {
             const fs::path odbcDb = dbs.fresh("odbc.mdb");
-            odbcScans.push_back(RunScan(list.entries, PathFromUtf8(kOdbcPrefix + PathToUtf8(odbcDb))));
+            odbcScans.push_back(RunScan(entries, PathFromUtf8(kOdbcPrefix + PathToUtf8(odbcDb))));
             if (odbcScans.back().outcome.result != ScanResult::Completed) {
                 odbcNote = "n/a: " + odbcScans.back().outcome.detail;
                 odbcScans.clear();
@@ -498,14 +584,14 @@ int Run(const Settings& s)
     }
 
     // The table.
-    const scenery::Options& o = corpus->options;
-    const scenery::Tally& t = corpus->tally;
+    const scenery::Options& o = rc.corpus.options;
+    const scenery::Tally& t = rc.corpus.tally;
     const double files = static_cast<double>(paths.size());
-    const double a = Best(scans), b = Best(inserts), c = Best(readerRuns), floor = Best(floorRuns);
+    const double a = BestMs(scans), b = BestMs(inserts), c = BestMs(readerRuns), floor = BestMs(floorRuns);
     const double childMb = static_cast<double>(child.maxRssKb) / 1024.0;
 
     std::printf("\nPilvane scan benchmark\n");
-    std::printf("  corpus   %s (%s)\n", PathToUtf8(s.corpus).c_str(), corpusNote.c_str());
+    std::printf("  corpus   %s (%s)\n", PathToUtf8(rc.dir).c_str(), rc.note.c_str());
     std::printf("           %zu files, %.1f MiB, %zu records, %u%% repeats, seed %llu\n", o.files,
                 static_cast<double>(t.bytes) / 1048576.0, o.records, o.duplicatePercent,
                 static_cast<unsigned long long>(o.seed));
@@ -513,22 +599,23 @@ int Run(const Settings& s)
                 PathToUtf8(dbs.dir()).c_str());
 
     std::printf("  %-40s %10s   %s\n", "timing", "best (ms)", "all runs (ms)");
-    std::printf("  %-40s %10.1f   %s\n", "(a) scan: ScanFiles into a fresh WPS", a, AllRuns(scans).c_str());
-    std::printf("  %-40s %10.1f   %s\n", "(b) plain SQLite loop, same rows", b, AllRuns(inserts).c_str());
+    std::printf("  %-40s %10.1f   %s\n", "(a) scan: ScanFiles into a fresh WPS", a, RunList(scans).c_str());
+    std::printf("  %-40s %10.1f   %s\n", "(b) plain SQLite loop, same rows", b, RunList(inserts).c_str());
     if (!odbcScans.empty())
-        std::printf("  %-40s %10.1f   %s\n", "(d) scan through ODBC (SQLite3 driver)", Best(odbcScans),
-                    AllRuns(odbcScans).c_str());
+        std::printf("  %-40s %10.1f   %s\n", "(d) scan through ODBC (SQLite3 driver)", BestMs(odbcScans),
+                    RunList(odbcScans).c_str());
     else
         std::printf("  %-40s %10s   %s\n", "(d) scan through ODBC (SQLite3 driver)", "n/a", odbcNote.c_str());
-    std::printf("  %-40s %10.1f   %s\n", "(c) reader: open, ReadBglFile, close", c, AllRuns(readerRuns).c_str());
+    std::printf("  %-40s %10.1f   %s\n", "(c) reader: open, ReadBglFile, close", c, RunList(readerRuns).c_str());
     std::printf("  %-40s %10.1f   %s\n\n", "    floor: open, pread whole file, close", floor,
-                AllRuns(floorRuns).c_str());
+                RunList(floorRuns).c_str());
 
     std::printf("  %-40s %10s   %-8s %s\n", "check", "value", "target", "");
-    std::printf("  %-40s %10.2f   %-8s %s\n", "(a) / (b)", a / b, "<= 1.5", Verdict(a / b <= kScanTarget));
-    std::printf("  %-40s %10.2f   %-8s %s\n", "(c) / floor", c / floor, "<= 2", Verdict(c / floor <= kReaderTarget));
+    std::printf("  %-40s %10.2f   %-8s %s\n", "(a) / (b)", Ratio(a, b), "<= 1.5", Verdict(Ratio(a, b) <= kScanTarget));
+    std::printf("  %-40s %10.2f   %-8s %s\n", "(c) / floor", Ratio(c, floor), "<= 2",
+                Verdict(Ratio(c, floor) <= kReaderTarget));
     if (!odbcScans.empty())
-        std::printf("  %-40s %10.2f\n", "(d) / (a)", Best(odbcScans) / a);
+        std::printf("  %-40s %10.2f\n", "(d) / (a)", Ratio(BestMs(odbcScans), a));
     if (child.ok)
         std::printf("  %-40s %8.1f MB   %-8s %s\n", "peak memory of (a): child ru_maxrss", childMb, "< 50 MB",
                     Verdict(childMb < kMemoryTargetMb));
@@ -538,13 +625,7 @@ int Run(const Settings& s)
     std::printf("  %-40s %8.1f MB\n", "    child's own VmHWM", static_cast<double>(child.vmHwmKb) / 1024.0);
     std::printf("  %-40s %8.1f MB\n\n", "    this process's VmHWM at the spawn", static_cast<double>(parentHwmKb) / 1024.0);
 
-    ScanCounters expected;
-    expected.NDB = static_cast<int32_t>(t.ndb);
-    expected.NDBD = static_cast<int32_t>(t.ndbDup);
-    expected.VOR = static_cast<int32_t>(t.vor);
-    expected.VORD = static_cast<int32_t>(t.vorDup);
-    expected.APT = static_cast<int32_t>(t.airport);
-    expected.APTD = static_cast<int32_t>(t.airportDup);
+    const ScanCounters expected = ExpectedCounters(t);
     std::printf("  %-18s %8s %8s %8s %8s %8s %8s\n", "counters", "NDB", "dup", "VOR", "dup", "Airport", "dup");
     PrintCounters("expected", expected);
     PrintCounters("(a) scan", scans.front().counters);
@@ -579,6 +660,219 @@ int Run(const Settings& s)
                 perFile(readerRuns.back().io.readBytes) / 1024.0, static_cast<long long>(readerRuns.back().io.writes));
     std::printf("  %-40s %10.2f %10.1f %10lld\n", "    floor", perFile(floorRuns.back().io.reads),
                 perFile(floorRuns.back().io.readBytes) / 1024.0, static_cast<long long>(floorRuns.back().io.writes));
+
+    OldFigures figures;
+    figures.scanMs = a;
+    figures.readerMs = c;
+    figures.readerEntries = readerRuns.front().entries;
+    return figures;
+}
+
+// ---- the mixed corpus: (e) to (h) ------------------------------------------------
+
+// The files of one format among paths, with their sizes.
+struct FormatFiles {
+    std::vector<fs::path> paths;
+    std::vector<size_t> sizes;
+};
+
+// Splits the corpus by the format its files' first bytes tell.
+void SplitByFormat(const ReadyCorpus& rc, FormatFiles& old, FormatFiles& newer)
+{
+    for (size_t i = 0; i < rc.paths.size(); ++i) {
+        uint8_t first[4] = {};
+        std::ifstream in(rc.paths[i], std::ios::binary);
+        in.read(reinterpret_cast<char*>(first), sizeof first);
+        FormatFiles& to = BglFormatOf(std::span<const uint8_t>(first, static_cast<size_t>(in.gcount()))) ==
+                                  BglFormat::Newer
+                              ? newer
+                              : old;
+        to.paths.push_back(rc.paths[i]);
+        to.sizes.push_back(rc.sizes[i]);
+    }
+}
+
+void RunMixed(const Settings& s, const ReadyCorpus& rc, const ChildScan& child, const DatabaseFolder& dbs,
+              std::vector<char>& buffer, const std::optional<OldFigures>& old)
+{
+    FormatFiles oldFiles, newerFiles;
+    SplitByFormat(rc, oldFiles, newerFiles);
+
+    // (g) and (h) take turns, as (a) and (b) do.
+    std::fprintf(stderr, "Decoding the rows of the mixed corpus for (h) ...\n");
+    const std::vector<WpsRow> rows = DecodeRows(rc.entries);
+    std::fprintf(stderr, "(g) and (h), with and without the scan's page cache, %d times each ...\n", s.repeat);
+    std::vector<ScanRunResult> scans;
+    std::vector<InsertRunResult> inserts, cachedInserts;
+    TableSummary scanTable, insertTable;
+    for (int i = 0; i < s.repeat; ++i) {
+        const fs::path scanDb = dbs.fresh("mixed-scan.mdb");
+        scans.push_back(RunScan(rc.entries, scanDb));
+        if (i == 0)
+            scanTable = Summarize(scanDb);
+        DatabaseFolder::remove(scanDb);
+        if (scans.back().outcome.result != ScanResult::Completed)
+            throw std::runtime_error("the scan of the mixed corpus did not complete: " + scans.back().outcome.detail);
+
+        const fs::path plainDb = dbs.fresh("mixed-plain.mdb");
+        inserts.push_back(InsertRows(rows, plainDb));
+        if (i == 0)
+            insertTable = Summarize(plainDb);
+        DatabaseFolder::remove(plainDb);
+        if (!inserts.back().ok)
+            throw std::runtime_error("the plain insert loop failed: " + inserts.back().error);
+
+        // The scan's writer gives SQLite a larger page cache than its default.
+        const fs::path cachedDb = dbs.fresh("mixed-cached.mdb");
+        cachedInserts.push_back(InsertRows(rows, cachedDb, {kWpsPageCacheKiB}));
+        DatabaseFolder::remove(cachedDb);
+        if (!cachedInserts.back().ok)
+            throw std::runtime_error("the plain insert loop failed: " + cachedInserts.back().error);
+    }
+
+    std::fprintf(stderr, "(e) and (f) reading %d times ...\n", s.repeat);
+    std::vector<PassResult> oldRuns, newerRuns, oldDecode, newerDecode, oldFloor, newerFloor;
+    for (int i = 0; i < s.repeat; ++i) {
+        oldRuns.push_back(ReaderPass(oldFiles.paths));
+        newerRuns.push_back(ReaderPass(newerFiles.paths));
+        oldDecode.push_back(DecodePass(oldFiles.paths, oldFiles.sizes, buffer));
+        newerDecode.push_back(DecodePass(newerFiles.paths, newerFiles.sizes, buffer));
+        oldFloor.push_back(FloorPass(oldFiles.paths, oldFiles.sizes, buffer));
+        newerFloor.push_back(FloorPass(newerFiles.paths, newerFiles.sizes, buffer));
+    }
+
+    const scenery::Options& o = rc.corpus.options;
+    const scenery::Tally& t = rc.corpus.tally;
+    const double e = BestMs(oldRuns), f = BestMs(newerRuns), g = BestMs(scans), h = BestMs(inserts);
+    const double eRate = PerSecond(static_cast<double>(oldRuns.front().entries), e);
+    const double fRate = PerSecond(static_cast<double>(newerRuns.front().entries), f);
+    const double eDecodeRate = PerSecond(static_cast<double>(oldDecode.front().entries), BestMs(oldDecode));
+    const double fDecodeRate = PerSecond(static_cast<double>(newerDecode.front().entries), BestMs(newerDecode));
+    const double childMb = static_cast<double>(child.maxRssKb) / 1024.0;
+
+    std::printf("\nPilvane scan benchmark, newer format (FS2004 and later) in a mixed corpus\n");
+    std::printf("  corpus   %s (%s)\n", PathToUtf8(rc.dir).c_str(), rc.note.c_str());
+    std::printf("           %zu files (%zu old format, %zu newer), %.1f MiB, %zu records, %u%% repeats, seed %llu\n",
+                o.files, oldFiles.paths.size(), newerFiles.paths.size(), static_cast<double>(t.bytes) / 1048576.0,
+                o.records, o.duplicatePercent, static_cast<unsigned long long>(o.seed));
+    std::printf("  runs     best of %d, page cache warm, databases in %s\n\n", s.repeat,
+                PathToUtf8(dbs.dir()).c_str());
+
+    std::printf("  %-40s %10s   %s\n", "timing", "best (ms)", "all runs (ms)");
+    std::printf("  %-40s %10.1f   %s\n", "(e) reader, old-format files", e, RunList(oldRuns).c_str());
+    std::printf("  %-40s %10.1f   %s\n", "    decoding only (CPU): ReadBglBytes", BestMs(oldDecode),
+                RunList(oldDecode).c_str());
+    std::printf("  %-40s %10.1f   %s\n", "    floor: the same files read whole", BestMs(oldFloor),
+                RunList(oldFloor).c_str());
+    std::printf("  %-40s %10.1f   %s\n", "(f) reader, newer-format files", f, RunList(newerRuns).c_str());
+    std::printf("  %-40s %10.1f   %s\n", "    decoding only (CPU): ReadBglBytes", BestMs(newerDecode),
+                RunList(newerDecode).c_str());
+    std::printf("  %-40s %10.1f   %s\n", "    floor: the same files read whole", BestMs(newerFloor),
+                RunList(newerFloor).c_str());
+    std::printf("  %-40s %10.1f   %s\n", "(g) scan of the mixed corpus", g, RunList(scans).c_str());
+    std::printf("  %-40s %10.1f   %s\n", "(h) DB-only: plain SQLite loop, same rows", h, RunList(inserts).c_str());
+    std::printf("  %-40s %10.1f   %s\n\n", "    with the scan's 16 MiB page cache", BestMs(cachedInserts),
+                RunList(cachedInserts).c_str());
+
+    std::printf("  %-40s %10s   %-8s %s\n", "check", "value", "target", "");
+    std::printf("  %-40s %10s\n", "(e) records/s, old format", Grouped(eRate).c_str());
+    std::printf("  %-40s %10s\n", "    decoding only", Grouped(eDecodeRate).c_str());
+    std::printf("  %-40s %10s\n", "(f) records/s, newer format", Grouped(fRate).c_str());
+    std::printf("  %-40s %10s\n", "    decoding only", Grouped(fDecodeRate).c_str());
+    if (old)
+        std::printf("  %-40s %10s\n", "(c) records/s, the old corpus",
+                    Grouped(PerSecond(static_cast<double>(old->readerEntries), old->readerMs)).c_str());
+    std::printf("  %-40s %10.2f\n", "(f) / (e), records/s", Ratio(fRate, eRate));
+    std::printf("  %-40s %10.2f\n", "    decoding only", Ratio(fDecodeRate, eDecodeRate));
+    std::printf("  %-40s %10.2f   %-8s %s\n", "(g) / (h)", Ratio(g, h), "<= 1.15",
+                Verdict(Ratio(g, h) <= kMixedScanTarget));
+    std::printf("  %-40s %10.2f\n", "    (g) against (h) with the same cache", Ratio(g, BestMs(cachedInserts)));
+    if (old)
+        std::printf("  %-40s %10.2f\n", "(g) / (a)", Ratio(g, old->scanMs));
+    if (child.ok)
+        std::printf("  %-40s %8.1f MB   %-8s %s\n", "peak memory of (g): child ru_maxrss", childMb, "< 50 MB",
+                    Verdict(childMb < kMemoryTargetMb));
+    else
+        std::printf("  %-40s %10s   %-8s %s\n", "peak memory of (g): child ru_maxrss", "n/a", "< 50 MB",
+                    child.error.c_str());
+    std::printf("  %-40s %8.1f MB\n\n", "    child's own VmHWM", static_cast<double>(child.vmHwmKb) / 1024.0);
+
+    const ScanCounters expected = ExpectedCounters(t);
+    std::printf("  %-18s %8s %8s %8s %8s %8s %8s\n", "counters", "NDB", "dup", "VOR", "dup", "Airport", "dup");
+    PrintCounters("expected", expected);
+    PrintCounters("(g) scan", scans.front().counters);
+    PrintCounters("(g) in the child", child.counters);
+    PrintCounters("(h) plain loop", inserts.front().counters);
+    bool same = child.counters == expected;
+    for (const auto& r : scans)
+        same = same && r.counters == expected;
+    for (const auto& r : inserts)
+        same = same && r.counters == expected;
+    for (const auto& r : cachedInserts)
+        same = same && r.counters == expected;
+    std::printf("  every run counted as expected: %s\n", same ? "yes" : "NO");
+    const bool tablesSame = scanTable.rows >= 0 && scanTable.rows == insertTable.rows && scanTable.hash == insertTable.hash;
+    std::printf("  tables left by (g) and (h) identical: %s (%lld rows; %zu rows decoded)\n",
+                tablesSame ? "yes" : "NO", static_cast<long long>(scanTable.rows), rows.size());
+    std::printf("  entries handed on by the reader: %lld from old-format files, %lld from newer\n\n",
+                static_cast<long long>(oldRuns.front().entries), static_cast<long long>(newerRuns.front().entries));
+
+    auto perFile = [](int64_t n, size_t files) { return files ? static_cast<double>(n) / static_cast<double>(files) : 0.0; };
+    auto ioRow = [&](const char* label, const IoCount& io, size_t files) {
+        std::printf("  %-40s %10.2f %10.1f %10lld\n", label, perFile(io.reads, files),
+                    perFile(io.readBytes, files) / 1024.0, static_cast<long long>(io.writes));
+    };
+    std::printf("  %-40s %10s %10s %10s\n", "system calls (last run)", "reads/file", "KiB/file", "writes");
+    ioRow("(e) reader, old-format files", oldRuns.back().io, oldFiles.paths.size());
+    ioRow("(f) reader, newer-format files", newerRuns.back().io, newerFiles.paths.size());
+    ioRow("(g) scan (BGL files and database)", scans.back().io, rc.paths.size());
+    ioRow("(h) plain loop (database)", inserts.back().io, rc.paths.size());
+}
+
+int Run(const Settings& s)
+{
+    CalibrateIo();
+
+    // The corpora, and a buffer for the largest file.
+    std::optional<ReadyCorpus> oldCorpus, mixedCorpus;
+    if (s.old)
+        oldCorpus = PrepareCorpus(s.corpus, s.corpusOptions, "old");
+    if (s.newer)
+        mixedCorpus = PrepareCorpus(s.mixedCorpus, s.corpusOptions, "mixed");
+    size_t largest = 1;
+    for (const auto* rc : {&oldCorpus, &mixedCorpus})
+        if (*rc && !(*rc)->sizes.empty())
+            largest = std::max(largest, *std::max_element((*rc)->sizes.begin(), (*rc)->sizes.end()));
+    std::vector<char> buffer(largest);
+
+    // Everything below reads from a warm page cache.
+    std::fprintf(stderr, "Warming the page cache ...\n");
+    for (const auto* rc : {&oldCorpus, &mixedCorpus})
+        if (*rc)
+            FloorPass((*rc)->paths, (*rc)->sizes, buffer);
+
+    DatabaseFolder dbs;
+
+    // Peak memory first, while this process is still small.
+    std::fprintf(stderr, "Scanning in a child process for its peak memory ...\n");
+    const long parentHwmKb = VmHwmKb();
+    ChildScan oldChild, mixedChild;
+    if (oldCorpus) {
+        const fs::path childDb = dbs.fresh("child.mdb");
+        oldChild = ScanInChild(oldCorpus->corpus.list, childDb);
+        DatabaseFolder::remove(childDb);
+    }
+    if (mixedCorpus) {
+        const fs::path childDb = dbs.fresh("child.mdb");
+        mixedChild = ScanInChild(mixedCorpus->corpus.list, childDb);
+        DatabaseFolder::remove(childDb);
+    }
+
+    std::optional<OldFigures> oldFigures;
+    if (oldCorpus)
+        oldFigures = RunOld(s, *oldCorpus, oldChild, parentHwmKb, dbs, buffer);
+    if (mixedCorpus)
+        RunMixed(s, *mixedCorpus, mixedChild, dbs, buffer, oldFigures);
     return 0;
 }
 
@@ -601,6 +895,18 @@ int main(int argc, char** argv)
                               arg.starts_with("--") ? arg + " needs a value" : "unexpected argument " + arg);
         if (arg == "--corpus") {
             s.corpus = PathFromUtf8(argv[++i]);
+            continue;
+        }
+        if (arg == "--mixed-corpus") {
+            s.mixedCorpus = PathFromUtf8(argv[++i]);
+            continue;
+        }
+        if (arg == "--only") {
+            const std::string what = argv[++i];
+            if (what != "old" && what != "newer")
+                return UsageError("pilvane-bench-scan", "--only takes old or newer, not '" + what + "'");
+            s.old = what == "old";
+            s.newer = what == "newer";
             continue;
         }
         uint64_t value = 0;

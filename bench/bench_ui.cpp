@@ -27,6 +27,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -226,8 +227,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
 
     const scenery::Options options{2000, 100000, 204800, 5, 1};
-    std::optional<scenery::Corpus> corpus = scenery::ReadManifest(corpusDir);
-    if (!corpus || !(corpus->options == options)) {
+    std::optional<scenery::Corpus> corpus = ExistingCorpus(corpusDir, options);
+    if (!corpus) {
         std::printf("making the corpus in %s ...\n", PathToUtf8(corpusDir).c_str());
         std::fflush(stdout);
         corpus = scenery::Generate(corpusDir, options);
@@ -244,36 +245,31 @@ int main(int argc, char** argv)
     const fs::path headlessDb = work / "headless.mdb";
 
     // (a): the two take turns, so a slow spell of the machine hits both.
-    ScanTiming bestWindow, bestHeadless;
-    bestWindow.ms = bestHeadless.ms = 1e300;
+    std::vector<ScanTiming> headlessRuns, windowRuns;
     for (int r = 0; r < repeat; ++r) {
-        const ScanTiming h = HeadlessScan(list.entries, headlessDb);
-        if (h.ms < bestHeadless.ms)
-            bestHeadless = h;
-        const ScanTiming w = WindowScan(list.entries, work);
-        if (w.ms < bestWindow.ms)
-            bestWindow = w;
+        headlessRuns.push_back(HeadlessScan(list.entries, headlessDb));
+        windowRuns.push_back(WindowScan(list.entries, work));
     }
+    const ScanTiming& bestWindow = BestRun(windowRuns);
+    const ScanTiming& bestHeadless = BestRun(headlessRuns);
 
     // (b): warm the page cache for both first.
     FindTime(treeDir);
-    double bestFind = 1e300;
-    AddDirTiming bestAdd;
-    bestAdd.ms = 1e300;
+    std::vector<double> findRuns;
+    std::vector<AddDirTiming> addRuns;
     for (int r = 0; r < repeat; ++r) {
-        const double f = FindTime(treeDir);
-        if (f >= 0 && f < bestFind)
-            bestFind = f;
-        const AddDirTiming a = AddDir(treeDir, work);
-        if (a.ms < bestAdd.ms)
-            bestAdd = a;
+        if (const double f = FindTime(treeDir); f >= 0)
+            findRuns.push_back(f);
+        addRuns.push_back(AddDir(treeDir, work));
     }
+    const double bestFind = findRuns.empty() ? std::numeric_limits<double>::quiet_NaN() : BestMs(findRuns);
+    const AddDirTiming& bestAdd = BestRun(addRuns);
     std::error_code ec;
     fs::remove_all(work, ec);
 
-    auto verdict = [](double ratio, double target) { return ratio <= target ? "ok" : "MISSED"; };
-    const double scanRatio = bestWindow.ms / bestHeadless.ms;
-    const double addRatio = bestAdd.ms / bestFind;
+    auto verdict = [](double ratio, double target) { return Verdict(ratio <= target, "ok"); };
+    const double scanRatio = Ratio(bestWindow.ms, bestHeadless.ms);
+    const double addRatio = Ratio(bestAdd.ms, bestFind);
     const ScanCounters& c = bestWindow.counters;
     const ScanCounters& h = bestHeadless.counters;
     std::printf("\nbest of %d runs, platform %s\n\n", repeat, qPrintable(QGuiApplication::platformName()));

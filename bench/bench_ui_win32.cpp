@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -187,8 +188,8 @@ int main(int argc, char** argv)
         }
     }
 
-    std::optional<scenery::Corpus> corpus = scenery::ReadManifest(corpusDir);
-    if (!corpus || !(corpus->options == options)) {
+    std::optional<scenery::Corpus> corpus = ExistingCorpus(corpusDir, options);
+    if (!corpus) {
         std::printf("making the corpus in %s ...\n", PathToUtf8(corpusDir).c_str());
         std::fflush(stdout);
         corpus = scenery::Generate(corpusDir, options);
@@ -197,16 +198,13 @@ int main(int argc, char** argv)
     fs::create_directories(work);
 
     // The two take turns, so a slow spell of the machine hits both.
-    Timing bestWindow, bestHeadless;
-    bestWindow.ms = bestHeadless.ms = 1e300;
+    std::vector<Timing> windowRuns, headlessRuns;
     for (int r = 0; r < repeat; ++r) {
-        const Timing h = HeadlessScan(corpus->list, work / "headless.mdb");
-        if (h.ms < bestHeadless.ms)
-            bestHeadless = h;
-        const Timing w = WindowScan(corpus->list, work);
-        if (w.ms < bestWindow.ms)
-            bestWindow = w;
+        headlessRuns.push_back(HeadlessScan(corpus->list, work / "headless.mdb"));
+        windowRuns.push_back(WindowScan(corpus->list, work));
     }
+    const Timing& bestWindow = BestRun(windowRuns);
+    const Timing& bestHeadless = BestRun(headlessRuns);
     std::error_code ec;
     fs::remove_all(work, ec);
 
@@ -214,7 +212,7 @@ int main(int argc, char** argv)
     const ScanCounters& c = bestWindow.counters;
     const bool countsRight = c.NDB == k.ndb && c.VOR == k.vor && c.APT == k.airport && c.NDBD == k.ndbDup &&
                              c.VORD == k.vorDup && c.APTD == k.airportDup;
-    const double ratio = bestWindow.ms / bestHeadless.ms;
+    const double ratio = Ratio(bestWindow.ms, bestHeadless.ms);
     std::printf("\nbest of %d runs; %zu files, %zu navaids\n\n", repeat, options.files, options.records);
     std::printf("%-44s %10s  %s\n", "row", "ms", "notes");
     std::printf("%-44s %10.1f  %s; NDB %d/%d VOR %d/%d APT %d/%d; %ld yields%s\n",
@@ -222,6 +220,6 @@ int main(int argc, char** argv)
                 c.VORD, c.APT, c.APTD, bestWindow.yields, countsRight ? "" : "  COUNTERS DIFFER FROM THE CORPUS");
     std::printf("%-44s %10.1f  %s\n", "pilvane-cli.exe scan --list", bestHeadless.ms, bestHeadless.end.c_str());
     std::printf("%-44s %10.2f  target <= %.1f %s\n", "ratio", ratio, kScanTarget,
-                ratio <= kScanTarget ? "ok" : "MISSED");
+                Verdict(ratio <= kScanTarget, "ok"));
     return 0;
 }

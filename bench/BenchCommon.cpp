@@ -1,4 +1,4 @@
-#include "PlainInsert.h"
+#include "BenchCommon.h"
 
 #include "BglReader.h"
 #include "HostDb.h"
@@ -29,9 +29,11 @@ std::vector<WpsRow> DecodeRows(const std::vector<std::string>& entries)
     return rows;
 }
 
-ScanCounters InsertRowsPlainly(const std::vector<WpsRow>& rows, const std::filesystem::path& database)
+PlainInsertCounts InsertRowsPlainly(const std::vector<WpsRow>& rows, const std::filesystem::path& database,
+                                    const PlainInsertOptions& options)
 {
-    ScanCounters counters;
+    PlainInsertCounts counts;
+    ScanCounters& counters = counts.counters;
     sqlite3* db = nullptr;
     sqlite3_stmt* stmt = nullptr;
     auto fail = [&](const char* what) {
@@ -42,6 +44,11 @@ ScanCounters InsertRowsPlainly(const std::vector<WpsRow>& rows, const std::files
     };
     if (sqlite3_open_v2(PathToUtf8(database).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         fail("open");
+    if (options.cacheKiB > 0) {
+        const std::string pragma = "PRAGMA cache_size = -" + std::to_string(options.cacheKiB);
+        if (sqlite3_exec(db, pragma.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            fail("cache size");
+    }
     if (sqlite3_prepare_v2(db, kWpsInsertSql, -1, &stmt, nullptr) != SQLITE_OK)
         fail("prepare");
     if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -67,6 +74,7 @@ ScanCounters InsertRowsPlainly(const std::vector<WpsRow>& rows, const std::files
                            : row.Type == "V" ? (added ? counters.VOR : counters.VORD)
                                              : (added ? counters.APT : counters.APTD);
         ++counter;
+        ++(added ? counts.added : counts.refused);
     }
     if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
         fail("commit");
@@ -74,7 +82,7 @@ ScanCounters InsertRowsPlainly(const std::vector<WpsRow>& rows, const std::files
     stmt = nullptr;
     if (sqlite3_close(db) != SQLITE_OK)
         fail("close");
-    return counters;
+    return counts;
 }
 
 } // namespace pilvane::bench
