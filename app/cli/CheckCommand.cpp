@@ -15,6 +15,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -249,7 +250,7 @@ private:
     fs::path path_, lock_;
 };
 
-void CheckCompaction(Report& report, Database& db, const fs::path& database, DatabaseFormat format)
+void TryCompaction(Report& report, Database& db, const fs::path& database, DatabaseFormat format)
 {
     try {
         TrialCopy copy(database);
@@ -269,162 +270,258 @@ void CheckCompaction(Report& report, Database& db, const fs::path& database, Dat
     }
 }
 
-} // namespace
+struct CheckArguments {
+    fs::path location;    // the database
+    bool given = false;   // named with --db
+    bool compact = false; // --compact: compaction tried on a copy
+};
 
-int RunCheck(int argc, char** argv)
+CheckArguments ParseCheckArguments(int argc, char** argv)
 {
-    fs::path location = HostDatabasePath();
-    bool given = false;
-    bool compact = false;
+    CheckArguments args;
+    args.location = HostDatabasePath();
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--db") {
-            location = DatabaseArgument(OptionValue(argc, argv, i));
-            given = true;
+            args.location = DatabaseArgument(OptionValue(argc, argv, i));
+            args.given = true;
         } else if (arg == "--compact") {
-            compact = true;
+            args.compact = true;
         } else {
             throw UsageError("unknown option " + arg);
         }
     }
+    return args;
+}
 
-    Report report;
-    report.info("Program", ProgramLine());
-    report.info("Database", ShortenForMessage(LocationForMessages(location), 1000) +
-                                (given ? "" : " (beside pilvane-cli)"));
-    const bool isFile = !IsOdbcSource(location);
-    const DatabaseFormat format = isFile ? DetectDatabaseFormat(location) : DatabaseFormat::Unknown;
-    if (!isFile)
-        report.info("Format", "none: an ODBC data source, not a file");
-    else if (format == DatabaseFormat::Missing)
-        report.info("Format", "no such file");
-    else if (format == DatabaseFormat::Unknown)
-        report.info("Format", "unknown: neither SQLite nor Jet");
-    else
-        report.info("Format", FormatName(format));
+// What the checks share: the database as found, and the connection the
+// first check opens for the others.
+struct Checked {
+    Checked(const CheckArguments& given, Report& to)
+        : args(given), report(to), isFile(!IsOdbcSource(given.location)),
+          format(isFile ? DetectDatabaseFormat(given.location) : DatabaseFormat::Unknown)
+    {
+    }
 
+    const CheckArguments& args;
+    Report& report;
+    const bool isFile;
+    const DatabaseFormat format;
+    Database db;
+    bool haveType = false; // WPS has a column Type
+};
+
+std::string FormatLine(const Checked& c)
+{
+    if (!c.isFile)
+        return "none: an ODBC data source, not a file";
+    if (c.format == DatabaseFormat::Missing)
+        return "no such file";
+    if (c.format == DatabaseFormat::Unknown)
+        return "unknown: neither SQLite nor Jet";
+    return FormatName(c.format);
+}
+
+// The lines before the checks: the program, and the database as found.
+void ReportDatabase(const Checked& c)
+{
+    c.report.info("Program", ProgramLine());
+    c.report.info("Database", ShortenForMessage(LocationForMessages(c.args.location), 1000) +
+                                  (c.args.given ? "" : " (beside pilvane-cli)"));
+    c.report.info("Format", FormatLine(c));
     // A program that stopped in the middle of a change leaves its journal;
     // whoever opens the database next rolls that change back, check too.
-    if (format == DatabaseFormat::Sqlite) {
-        std::error_code ec;
-        fs::path journal = location;
-        journal += "-journal";
-        if (fs::is_regular_file(journal, ec) && fs::file_size(journal, ec) > 0 && !ec)
-            report.info("Journal", ShortenForMessage(PathToUtf8(journal.filename())) +
-                                       " lies beside it: a change another program left unfinished is rolled back "
-                                       "when the database is opened, by this check as by any program");
-    }
+    if (c.format != DatabaseFormat::Sqlite)
+        return;
+    std::error_code ec;
+    fs::path journal = c.args.location;
+    journal += "-journal";
+    if (fs::is_regular_file(journal, ec) && fs::file_size(journal, ec) > 0 && !ec)
+        c.report.info("Journal", ShortenForMessage(PathToUtf8(journal.filename())) +
+                                     " lies beside it: a change another program left unfinished is rolled back "
+                                     "when the database is opened, by this check as by any program");
+}
 
-    // Everything else needs the database open.
-    Database db;
-    if (isFile && format == DatabaseFormat::Missing) {
-        report.failed(kOpenCheck, given ? "there is no file " + PathToUtf8(location)
-                                        : "there is no kvfdb.mdb in " + PathToUtf8(location.parent_path()) +
-                                              "; put pilvane-cli in the planner's folder, or name the "
-                                              "database with --db");
-    } else {
-        try {
-            db = Database::open(location);
-            report.ok(kOpenCheck);
-        } catch (const DbError& e) {
-            std::string reason = DescribeDbError(e);
+// Each check below reports its own lines and returns why the checks after
+// it cannot be made, when they cannot.
+using CheckStepRun = std::optional<std::string> (*)(Checked&);
+
+std::string OpenFailureText(const DbError& e, [[maybe_unused]] DatabaseFormat format)
+{
+    std::string reason = DescribeDbError(e);
 #ifdef _WIN32
-            if (IsJetFormat(format)) {
-                const std::wstring driver = AccessDriverName(); // ASCII
-                reason += " (Jet files are opened through the ODBC driver \"" + std::string(driver.begin(), driver.end()) +
-                          "\": is it installed for " + std::to_string(sizeof(void*) * 8) + "-bit programs?)";
-            }
+    if (IsJetFormat(format)) {
+        const std::wstring driver = AccessDriverName(); // ASCII
+        reason += " (Jet files are opened through the ODBC driver \"" + std::string(driver.begin(), driver.end()) +
+                  "\": is it installed for " + std::to_string(sizeof(void*) * 8) + "-bit programs?)";
+    }
 #endif
-            report.failed(kOpenCheck, reason);
-        }
+    return reason;
+}
+
+std::optional<std::string> CheckOpening(Checked& c)
+{
+    if (c.isFile && c.format == DatabaseFormat::Missing) {
+        c.report.failed(kOpenCheck, c.args.given ? "there is no file " + PathToUtf8(c.args.location)
+                                                 : "there is no kvfdb.mdb in " +
+                                                       PathToUtf8(c.args.location.parent_path()) +
+                                                       "; put pilvane-cli in the planner's folder, or name the "
+                                                       "database with --db");
+        return "the database could not be opened";
     }
-    // The checks after the one that failed, which need what it did not give.
-    const auto notRun = [&](const char* why, bool tableChecked) {
-        for (const char* check : {kTableCheck, kWriteCheck, kUndoCheck, kWorkFileCheck, kCompactCheck})
-            if (!(tableChecked && check == kTableCheck))
-                report.skipped(check, std::string("not run (") + why + ")");
-        return report.finish();
-    };
-    if (!db.isOpen())
-        return notRun("the database could not be opened", false);
-
-    bool haveType = false;
     try {
-        const DatabaseInfo info = db.describe();
-        report.info("Engine", EngineLine(info));
-        if (!info.driverName.empty() || !info.driverVersion.empty())
-            report.info("Driver", Joined({info.driverName, info.driverVersion}, " "));
-        if (!info.dbmsName.empty() || !info.dbmsVersion.empty())
-            report.info("DBMS", Joined({info.dbmsName, info.dbmsVersion}, " "));
-
-        const std::vector<ColumnInfo> columns = db.columns("WPS");
-        if (columns.empty()) {
-            report.info("Columns", "none: there is no table WPS");
-            report.failed(kTableCheck, "the database has no table WPS, where the planner keeps its navaids");
-            return notRun("no table WPS", true);
-        }
-        std::vector<std::string> listed, missing;
-        for (const ColumnInfo& c : columns)
-            listed.push_back(c.type.empty() ? c.name : c.name + " " + c.type);
-        report.info("Columns", Joined(listed));
-        for (const char* wanted : kWrittenColumns) {
-            const bool there = std::any_of(columns.begin(), columns.end(),
-                                           [&](const ColumnInfo& c) { return Lower(c.name) == Lower(wanted); });
-            if (!there)
-                missing.emplace_back(wanted);
-            else if (std::string(wanted) == "Type")
-                haveType = true;
-        }
-        if (!missing.empty()) {
-            report.failed(kTableCheck, "the table WPS has no column " + Joined(missing, ", no column ") +
-                                           "; Pilvane writes Name, Group, Type, NS, WE, Lat, Lon and Frequency");
-            report.info("Rows", RowsLine(CountRows(db, haveType)));
-            return notRun("the table WPS lacks columns", true);
-        }
-        report.ok(kTableCheck);
+        c.db = Database::open(c.args.location);
+        c.report.ok(kOpenCheck);
+        return std::nullopt;
     } catch (const DbError& e) {
-        report.failed(kTableCheck, DescribeDbError(e));
-        return notRun("the table WPS could not be read", true);
+        c.report.failed(kOpenCheck, OpenFailureText(e, c.format));
+        return "the database could not be opened";
     }
+}
 
+void ReportEngine(Report& report, const DatabaseInfo& info)
+{
+    report.info("Engine", EngineLine(info));
+    if (!info.driverName.empty() || !info.driverVersion.empty())
+        report.info("Driver", Joined({info.driverName, info.driverVersion}, " "));
+    if (!info.dbmsName.empty() || !info.dbmsVersion.empty())
+        report.info("DBMS", Joined({info.dbmsName, info.dbmsVersion}, " "));
+}
+
+// The columns Pilvane writes that the table lacks, compared in any letter case.
+std::vector<std::string> MissingColumns(const std::vector<ColumnInfo>& columns)
+{
+    std::vector<std::string> missing;
+    for (const char* wanted : kWrittenColumns) {
+        const bool there = std::any_of(columns.begin(), columns.end(),
+                                       [&](const ColumnInfo& c) { return Lower(c.name) == Lower(wanted); });
+        if (!there)
+            missing.emplace_back(wanted);
+    }
+    return missing;
+}
+
+std::optional<std::string> CheckTable(Checked& c)
+{
     try {
-        const RowCounts before = CountRows(db, haveType);
-        report.info("Rows", RowsLine(before));
+        ReportEngine(c.report, c.db.describe());
+        const std::vector<ColumnInfo> columns = c.db.columns("WPS");
+        if (columns.empty()) {
+            c.report.info("Columns", "none: there is no table WPS");
+            c.report.failed(kTableCheck, "the database has no table WPS, where the planner keeps its navaids");
+            return "no table WPS";
+        }
+        std::vector<std::string> listed;
+        for (const ColumnInfo& column : columns)
+            listed.push_back(column.type.empty() ? column.name : column.name + " " + column.type);
+        c.report.info("Columns", Joined(listed));
+        const std::vector<std::string> missing = MissingColumns(columns);
+        c.haveType = std::find(missing.begin(), missing.end(), "Type") == missing.end();
+        if (missing.empty()) {
+            c.report.ok(kTableCheck);
+            return std::nullopt;
+        }
+        c.report.failed(kTableCheck, "the table WPS has no column " + Joined(missing, ", no column ") +
+                                         "; Pilvane writes Name, Group, Type, NS, WE, Lat, Lon and Frequency");
+        c.report.info("Rows", RowsLine(CountRows(c.db, c.haveType)));
+        return "the table WPS lacks columns";
+    } catch (const DbError& e) {
+        c.report.failed(kTableCheck, DescribeDbError(e));
+        return "the table WPS could not be read";
+    }
+}
+
+std::optional<std::string> CheckTrialWrite(Checked& c)
+{
+    try {
+        const RowCounts before = CountRows(c.db, c.haveType);
+        c.report.info("Rows", RowsLine(before));
         std::string note;
-        const std::optional<std::string> writeFailed = TryTrialWrite(db, before.total > 0, note);
-        if (writeFailed)
-            report.failed(kWriteCheck, *writeFailed);
+        if (const std::optional<std::string> failed = TryTrialWrite(c.db, before.total > 0, note))
+            c.report.failed(kWriteCheck, *failed);
         else
-            report.ok(kWriteCheck, note);
-        const RowCounts after = CountRows(db, haveType);
+            c.report.ok(kWriteCheck, note);
+        const RowCounts after = CountRows(c.db, c.haveType);
         if (after == before)
-            report.ok(kUndoCheck, "row count unchanged");
+            c.report.ok(kUndoCheck, "row count unchanged");
         else
-            report.failed(kUndoCheck, "the rows were not all taken back: before the trial " + RowsLine(before) +
-                                          ", after it " + RowsLine(after) + "; look for rows named PILVANE CHECK");
+            c.report.failed(kUndoCheck, "the rows were not all taken back: before the trial " + RowsLine(before) +
+                                            ", after it " + RowsLine(after) + "; look for rows named PILVANE CHECK");
     } catch (const DbError& e) {
         // The engine sorts and journals in the temporary folder too.
-        report.failed(kWriteCheck, (isFile ? FullTempFolderText(location, e) : std::nullopt).value_or(DescribeDbError(e)));
-        report.skipped(kUndoCheck, "not run (the trial write could not be made)");
+        c.report.failed(kWriteCheck, (c.isFile ? FullTempFolderText(c.args.location, e) : std::nullopt)
+                                         .value_or(DescribeDbError(e)));
+        c.report.skipped(kUndoCheck, "not run (the trial write could not be made)");
     }
+    return std::nullopt;
+}
 
-    if (!isFile) {
-        report.skipped(kWorkFileCheck, "not checked (an ODBC data source is no file)");
-        report.skipped(kCompactCheck, "not checked (the database is an ODBC data source, not a file)");
-        return report.finish();
+std::optional<std::string> CheckWorkFile(Checked& c)
+{
+    if (!c.isFile) {
+        c.report.skipped(kWorkFileCheck, "not checked (an ODBC data source is no file)");
+        return std::nullopt;
     }
-    const fs::path workFile = WorkFilePathFor(location);
+    const fs::path workFile = WorkFilePathFor(c.args.location);
     std::error_code ec;
     if (fs::symlink_status(workFile, ec).type() != fs::file_type::not_found)
-        report.failed(kWorkFileCheck, PathToUtf8(workFile) +
-                                          " lies beside the database (left from an earlier compaction); Pilvane "
-                                          "compacts the database only once it is removed");
+        c.report.failed(kWorkFileCheck, PathToUtf8(workFile) +
+                                            " lies beside the database (left from an earlier compaction); Pilvane "
+                                            "compacts the database only once it is removed");
     else
-        report.ok(kWorkFileCheck);
-    if (compact)
-        CheckCompaction(report, db, location, format);
+        c.report.ok(kWorkFileCheck);
+    return std::nullopt;
+}
+
+std::optional<std::string> CheckCompaction(Checked& c)
+{
+    if (!c.isFile)
+        c.report.skipped(kCompactCheck, "not checked (the database is an ODBC data source, not a file)");
+    else if (c.args.compact)
+        TryCompaction(c.report, c.db, c.args.location, c.format);
     else
-        report.skipped(kCompactCheck, "not checked (check --compact tries it on a copy)");
+        c.report.skipped(kCompactCheck, "not checked (check --compact tries it on a copy)");
+    return std::nullopt;
+}
+
+// The checks in their order, each with the lines it reports.
+struct CheckStep {
+    const char* checks[2];
+    CheckStepRun run;
+};
+
+const CheckStep kCheckSteps[] = {
+    {{kOpenCheck}, CheckOpening},
+    {{kTableCheck}, CheckTable},
+    {{kWriteCheck, kUndoCheck}, CheckTrialWrite},
+    {{kWorkFileCheck}, CheckWorkFile},
+    {{kCompactCheck}, CheckCompaction},
+};
+
+void RunCheckSteps(Checked& c)
+{
+    for (size_t i = 0; i < std::size(kCheckSteps); ++i) {
+        const std::optional<std::string> stop = kCheckSteps[i].run(c);
+        if (!stop)
+            continue;
+        // The checks after it need what it did not give.
+        for (size_t later = i + 1; later < std::size(kCheckSteps); ++later)
+            for (const char* check : kCheckSteps[later].checks)
+                if (check)
+                    c.report.skipped(check, "not run (" + *stop + ")");
+        return;
+    }
+}
+
+} // namespace
+
+int RunCheck(int argc, char** argv)
+{
+    const CheckArguments args = ParseCheckArguments(argc, argv);
+    Report report;
+    Checked checked(args, report);
+    ReportDatabase(checked);
+    RunCheckSteps(checked);
     return report.finish();
 }
 

@@ -2,7 +2,6 @@
 #include "Backup.h"
 #include "CliCommon.h"
 #include "ClearTable.h"
-#include "HostPaths.h"
 #include "Platform.h"
 
 #include <cstdio>
@@ -10,34 +9,39 @@
 
 namespace pilvane::cli {
 
-int RunClear(int argc, char** argv)
+namespace {
+
+struct ClearArguments {
+    ClearMode mode;
+    BulkOptions options;
+};
+
+ClearArguments ParseClearArguments(int argc, char** argv)
 {
     std::optional<ClearMode> mode;
-    std::filesystem::path db = HostDatabasePath();
-    bool backup = false;
-    bool yes = false;
-    for (int i = 0; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--all" || arg == "--keep-intersections") {
-            const ClearMode m = arg == "--all" ? ClearMode::Entire : ClearMode::KeepIntersections;
-            if (mode && *mode != m)
-                throw UsageError("give only one of --all and --keep-intersections");
-            mode = m;
-        } else if (arg == "--db") {
-            db = DatabaseArgument(OptionValue(argc, argv, i));
-        } else if (arg == "--backup") {
-            backup = true;
-        } else if (arg == "--yes") {
-            yes = true;
-        } else {
-            throw UsageError("unknown option " + arg);
-        }
-    }
+    const auto takeMode = [&mode](const std::string& arg, int&) {
+        if (arg != "--all" && arg != "--keep-intersections")
+            return false;
+        const ClearMode m = arg == "--all" ? ClearMode::Entire : ClearMode::KeepIntersections;
+        if (mode && *mode != m)
+            throw UsageError("give only one of --all and --keep-intersections");
+        mode = m;
+        return true;
+    };
+    BulkOptions options =
+        ParseBulkOptions(argc, argv, takeMode, [](const std::string& arg) { return "unknown option " + arg; });
     if (!mode)
         throw UsageError("clear needs --all or --keep-intersections");
+    return {*mode, std::move(options)};
+}
 
-    TerminalConversation dialog([&](Question id) { return id == Question::Backup ? backup : yes; });
-    return ReportOutcome(RunClearNavaidTable(dialog, db, *mode));
+} // namespace
+
+int RunClear(int argc, char** argv)
+{
+    const ClearArguments args = ParseClearArguments(argc, argv);
+    TerminalConversation dialog(args.options.answers());
+    return ReportOutcome(RunClearNavaidTable(dialog, args.options.database, args.mode));
 }
 
 } // namespace pilvane::cli

@@ -1,5 +1,6 @@
 #include "CliCommon.h"
 
+#include "HostPaths.h"
 #include "Platform.h"
 
 #include <cstdio>
@@ -89,6 +90,32 @@ std::filesystem::path DatabaseArgument(const std::string& value)
 {
     const std::filesystem::path given = PathFromUtf8(value);
     return IsOdbcSource(given) ? given : std::filesystem::absolute(given);
+}
+
+TerminalConversation::Answers BulkOptions::answers() const
+{
+    return [backup = backup, yes = yes](Question id) { return id == Question::Backup ? backup : yes; };
+}
+
+BulkOptions ParseBulkOptions(int argc, char** argv, const std::function<bool(const std::string& arg, int& i)>& own,
+                             std::string (*unknown)(const std::string& arg))
+{
+    BulkOptions options;
+    options.database = HostDatabasePath();
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (own(arg, i))
+            continue;
+        if (arg == "--db")
+            options.database = DatabaseArgument(OptionValue(argc, argv, i));
+        else if (arg == "--backup")
+            options.backup = true;
+        else if (arg == "--yes")
+            options.yes = true;
+        else
+            throw UsageError(unknown(arg));
+    }
+    return options;
 }
 
 int ReportOutcome(const CommandOutcome& outcome)

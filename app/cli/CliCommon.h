@@ -70,6 +70,22 @@ std::string OptionValue(int argc, char** argv, int& i);
 // connection string is no path and is taken as it stands.
 std::filesystem::path DatabaseArgument(const std::string& value);
 
+// The options the bulk commands (clear, import-fmc) share: the database,
+// and the answers to the backup question and the warning.
+struct BulkOptions {
+    std::filesystem::path database;
+    bool backup = false; // --backup: Yes to the backup question
+    bool yes = false;    // --yes: Yes to the warning
+    TerminalConversation::Answers answers() const;
+};
+
+// Reads a bulk command's arguments: own is offered each one first and tells
+// whether it took it (stepping i over a value it takes too); --db, --backup
+// and --yes are read here, and anything else is a UsageError in the words
+// unknown gives it.
+BulkOptions ParseBulkOptions(int argc, char** argv, const std::function<bool(const std::string& arg, int& i)>& own,
+                             std::string (*unknown)(const std::string& arg));
+
 // How a bulk command ended, on a terminal; returns the exit status. A
 // failed compaction fails the command here, though the window goes on to
 // its closing message.

@@ -2,7 +2,6 @@
 #include "Backup.h"
 #include "CliCommon.h"
 #include "FmcImport.h"
-#include "HostPaths.h"
 #include "Platform.h"
 
 #include <cstdio>
@@ -12,36 +11,42 @@
 
 namespace pilvane::cli {
 
+namespace {
+
+struct ImportFmcArguments {
+    std::optional<std::filesystem::path> folder; // none: looked up as the window does
+    BulkOptions options;
+};
+
+ImportFmcArguments ParseImportFmcArguments(int argc, char** argv)
+{
+    ImportFmcArguments args;
+    const auto takeFolder = [&](const std::string& arg, int& i) {
+        if (arg != "--folder")
+            return false;
+        args.folder = PathFromUtf8(OptionValue(argc, argv, i));
+        return true;
+    };
+    args.options = ParseBulkOptions(argc, argv, takeFolder,
+                                    [](const std::string& arg) { return "unknown argument " + arg + " for import-fmc"; });
+    if (args.folder && args.folder->empty())
+        throw UsageError("--folder needs a folder");
+    return args;
+}
+
+} // namespace
+
 int RunImportFmc(int argc, char** argv)
 {
-    std::filesystem::path db = HostDatabasePath();
-    std::optional<std::filesystem::path> folder;
-    bool backup = false, yes = false;
-    for (int i = 0; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--db")
-            db = DatabaseArgument(OptionValue(argc, argv, i));
-        else if (arg == "--folder")
-            folder = PathFromUtf8(OptionValue(argc, argv, i));
-        else if (arg == "--backup")
-            backup = true;
-        else if (arg == "--yes")
-            yes = true;
-        else
-            throw UsageError("unknown argument " + arg + " for import-fmc");
-    }
-    if (folder && folder->empty())
-        throw UsageError("--folder needs a folder");
-
-    // The backup question is answered by --backup, the warning by --yes.
-    TerminalConversation dialog([&](Question id) { return id == Question::Backup ? backup : yes; });
+    const ImportFmcArguments args = ParseImportFmcArguments(argc, argv);
+    TerminalConversation dialog(args.options.answers());
     SimFolderLookup lookup = [](Conversation& ui) { return FindSimFolder(ui); };
-    if (folder) {
+    if (args.folder) {
         // Names typed on the command line count from the current folder.
-        const std::filesystem::path given = std::filesystem::absolute(*folder);
+        const std::filesystem::path given = std::filesystem::absolute(*args.folder);
         lookup = [given](Conversation&) { return SimFolderAt(given); };
     }
-    return ReportOutcome(RunFmcImport(dialog, db, lookup));
+    return ReportOutcome(RunFmcImport(dialog, args.options.database, lookup));
 }
 
 } // namespace pilvane::cli

@@ -66,10 +66,13 @@ std::optional<std::vector<std::string>> SceneryLibraryFiles(const std::string& c
     return std::move(library.files);
 }
 
+// The files a scan reads besides the scenery files, each with the words a
+// message names it by.
+using ScanInputs = std::vector<std::pair<std::filesystem::path, std::string>>;
+
 // A report may not take the place of a file the scan reads: the files
 // themselves are compared, so links and other spellings count.
-void refuseReportOverInputs(const std::filesystem::path& report, const ScanRequest& request,
-                            const std::vector<std::pair<std::filesystem::path, std::string>>& inputs)
+void refuseReportOverInputs(const std::filesystem::path& report, const ScanRequest& request, const ScanInputs& inputs)
 {
     std::error_code ec;
     const std::string shown = ShortenForMessage(PathToUtf8(report));
@@ -130,21 +133,167 @@ std::string optionalValue(int argc, char** argv, int& i)
     return {};
 }
 
-} // namespace
+struct ListSceneryArguments {
+    std::string cfg; // the library; empty: the simulator's
+};
 
-int RunListScenery(int argc, char** argv)
+ListSceneryArguments ParseListSceneryArguments(int argc, char** argv)
 {
-    std::string cfg;
+    ListSceneryArguments args;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.size() > 1 && arg.starts_with("--"))
             throw UsageError("unknown option " + arg);
-        if (!cfg.empty())
+        if (!args.cfg.empty())
             throw UsageError("give at most one scenery library");
-        cfg = arg;
+        args.cfg = arg;
     }
+    return args;
+}
+
+struct ScanArguments {
+    std::filesystem::path database;
+    ExcludeFilters filters;
+    std::string listFile;                      // --list
+    std::optional<std::string> sceneryLibrary; // --scenery-library: its CFG, or empty for the simulator's
+    std::vector<std::string> files;            // named on the command line
+    std::string reportFile;                    // --report
+};
+
+ScanArguments ParseScanArguments(int argc, char** argv)
+{
+    ScanArguments args;
+    args.database = HostDatabasePath();
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--db")
+            args.database = DatabaseArgument(OptionValue(argc, argv, i));
+        else if (arg == "--exclude")
+            args.filters.filter1 = OptionValue(argc, argv, i);
+        else if (arg == "--or")
+            args.filters.filter2 = OptionValue(argc, argv, i);
+        else if (arg == "--list")
+            args.listFile = OptionValue(argc, argv, i);
+        else if (arg == "--scenery-library")
+            args.sceneryLibrary = optionalValue(argc, argv, i);
+        else if (arg == "--report")
+            args.reportFile = OptionValue(argc, argv, i);
+        else if (arg.size() > 1 && arg.starts_with("--"))
+            throw UsageError("unknown option " + arg);
+        else
+            args.files.push_back(arg);
+    }
+    if (int(!args.listFile.empty()) + int(!args.files.empty()) + int(args.sceneryLibrary.has_value()) != 1)
+        throw UsageError("give either --list FILE.lst, --scenery-library [CFG] or one or more .bgl files");
+    return args;
+}
+
+// The entries of a list file; nothing after a message.
+std::optional<std::vector<std::string>> ListFileEntries(const std::string& listFile, ScanInputs& inputs)
+{
+    ListFileResult list = ReadListFile(PathFromUtf8(listFile));
+    if (list.longLine != 0) {
+        std::fprintf(stderr, "%s\nDetails: %s: %s\n", kListLineTooLong, ShortenForMessage(listFile).c_str(),
+                     list.error.c_str());
+        return std::nullopt;
+    }
+    if (!list.ok) {
+        std::fprintf(stderr, "pilvane-cli: cannot read the list file %s: %s\n", ShortenForMessage(listFile).c_str(),
+                     list.error.c_str());
+        return std::nullopt;
+    }
+    inputs.emplace_back(std::filesystem::absolute(PathFromUtf8(listFile)), "the list file");
+    return std::move(list.entries);
+}
+
+// The entries to scan: the scenery library's, the list file's or those on
+// the command line; inputs gets the file they came from. Nothing after a
+// message.
+std::optional<std::vector<std::string>> ScanEntries(const ScanArguments& args, ScanInputs& inputs)
+{
+    if (args.sceneryLibrary) {
+        std::filesystem::path cfg;
+        std::optional<std::vector<std::string>> library = SceneryLibraryFiles(*args.sceneryLibrary, cfg);
+        if (library)
+            inputs.emplace_back(cfg, "the scenery library");
+        return library;
+    }
+    if (!args.listFile.empty())
+        return ListFileEntries(args.listFile, inputs);
+    // Names typed on the command line count from the current folder.
+    std::vector<std::string> entries;
+    for (const std::string& f : args.files)
+        entries.push_back(PathToUtf8(std::filesystem::absolute(PathFromUtf8(f))));
+    return entries;
+}
+
+// Whether a run can take the entries: some, and no more than a list holds.
+// False after a message.
+bool EntriesFit(const ScanArguments& args, const std::vector<std::string>& entries)
+{
+    if (entries.empty()) {
+        std::fputs("There are no files in the list to scan.\n", stderr);
+        return false;
+    }
+    if (entries.size() <= kMaxListEntries)
+        return true;
+    if (!args.files.empty())
+        throw UsageError("at most 32767 files can be scanned at once");
+    std::fputs("pilvane-cli: the list is full: at most 32767 files can be scanned at once.\n", stderr);
+    return false;
+}
+
+// The report, written as the run settles each file into a file that takes
+// the target's place only once it is complete. False after a message.
+bool BeginReport(std::optional<ScanReportFile>& report, const std::string& reportFile, const ScanRequest& request,
+                 const ScanInputs& inputs)
+{
+    const std::filesystem::path target = std::filesystem::absolute(PathFromUtf8(reportFile));
+    refuseReportOverInputs(target, request, inputs);
+    std::string error;
+    report.emplace();
+    if (report->create(target, error))
+        return true;
+    std::fprintf(stderr, "pilvane-cli: cannot write the report %s: %s\nNothing was scanned.\n",
+                 ShortenForMessage(PathToUtf8(target)).c_str(), error.c_str());
+    return false;
+}
+
+// How the run ended, on the terminal; returns the exit status.
+int ReportScanOutcome(const ScanOutcome& outcome, const ScanCounters& counters, std::optional<ScanReportFile>& report)
+{
+    if (outcome.result == ScanResult::Stopped)
+        std::fputs("Scan stopped; the rows stored so far stay in the database.\n", stderr);
+    // A report that cannot be finished leaves no half file; the scan's own
+    // outcome and status stay as they are.
+    if (report) {
+        std::string error;
+        if (!report->finish(error))
+            std::fprintf(stderr, "pilvane-cli: no report: %s\n", error.c_str());
+    }
+    // Nothing was counted when the database could not be opened.
+    if (outcome.result == ScanResult::DatabaseUnavailable)
+        return 1;
+    std::printf("%-9s %8s %10s\n", "", "Added", "Duplicate");
+    std::printf("%-9s %8d %10d\n", "NDB", counters.NDB, counters.NDBD);
+    std::printf("%-9s %8d %10d\n", "VOR", counters.VOR, counters.VORD);
+    std::printf("%-9s %8d %10d\n", "Airport", counters.APT, counters.APTD);
+    std::fflush(stdout);
+    if (outcome.refusedRows > 0)
+        std::fprintf(stderr, "pilvane-cli: the table refused %d row%s for other reasons than a duplicate (see above).\n",
+                     outcome.refusedRows, outcome.refusedRows == 1 ? "" : "s");
+    if (outcome.result == ScanResult::Stopped)
+        return 128 + (stopSignal != 0 ? int(stopSignal) : SIGINT);
+    return outcome.result == ScanResult::Completed ? 0 : 1;
+}
+
+} // namespace
+
+int RunListScenery(int argc, char** argv)
+{
+    const ListSceneryArguments args = ParseListSceneryArguments(argc, argv);
     std::filesystem::path library;
-    const std::optional<std::vector<std::string>> files = SceneryLibraryFiles(cfg, library);
+    const std::optional<std::vector<std::string>> files = SceneryLibraryFiles(args.cfg, library);
     if (!files)
         return 1;
 #ifdef _WIN32
@@ -169,117 +318,30 @@ int RunListScenery(int argc, char** argv)
 
 int RunScan(int argc, char** argv)
 {
+    const ScanArguments args = ParseScanArguments(argc, argv);
     ScanRequest request;
-    request.databasePath = HostDatabasePath();
+    request.databasePath = args.database;
     request.programFolder = ProgramFolder();
-    std::string listFile, reportFile;
-    std::optional<std::string> sceneryLibrary;
-    std::vector<std::string> files;
-    for (int i = 0; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--db")
-            request.databasePath = DatabaseArgument(OptionValue(argc, argv, i));
-        else if (arg == "--exclude")
-            request.filters.filter1 = OptionValue(argc, argv, i);
-        else if (arg == "--or")
-            request.filters.filter2 = OptionValue(argc, argv, i);
-        else if (arg == "--list")
-            listFile = OptionValue(argc, argv, i);
-        else if (arg == "--scenery-library")
-            sceneryLibrary = optionalValue(argc, argv, i);
-        else if (arg == "--report")
-            reportFile = OptionValue(argc, argv, i);
-        else if (arg.size() > 1 && arg.starts_with("--"))
-            throw UsageError("unknown option " + arg);
-        else
-            files.push_back(arg);
-    }
-    if (int(!listFile.empty()) + int(!files.empty()) + int(sceneryLibrary.has_value()) != 1)
-        throw UsageError("give either --list FILE.lst, --scenery-library [CFG] or one or more .bgl files");
-
-    std::vector<std::pair<std::filesystem::path, std::string>> inputs;
+    request.filters = args.filters;
+    ScanInputs inputs;
     if (!IsOdbcSource(request.databasePath))
         inputs.emplace_back(request.databasePath, "the database");
-    if (sceneryLibrary) {
-        std::filesystem::path cfg;
-        std::optional<std::vector<std::string>> library = SceneryLibraryFiles(*sceneryLibrary, cfg);
-        if (!library)
-            return 1;
-        inputs.emplace_back(cfg, "the scenery library");
-        request.files = std::move(*library);
-    } else if (!listFile.empty()) {
-        ListFileResult list = ReadListFile(PathFromUtf8(listFile));
-        if (list.longLine != 0) {
-            std::fprintf(stderr, "%s\nDetails: %s: %s\n", kListLineTooLong, ShortenForMessage(listFile).c_str(),
-                         list.error.c_str());
-            return 1;
-        }
-        if (!list.ok) {
-            std::fprintf(stderr, "pilvane-cli: cannot read the list file %s: %s\n",
-                         ShortenForMessage(listFile).c_str(), list.error.c_str());
-            return 1;
-        }
-        inputs.emplace_back(std::filesystem::absolute(PathFromUtf8(listFile)), "the list file");
-        request.files = std::move(list.entries);
-    } else {
-        // Names typed on the command line count from the current folder.
-        for (const std::string& f : files)
-            request.files.push_back(PathToUtf8(std::filesystem::absolute(PathFromUtf8(f))));
-    }
-    if (request.files.empty()) {
-        std::fputs("There are no files in the list to scan.\n", stderr);
+    std::optional<std::vector<std::string>> entries = ScanEntries(args, inputs);
+    if (!entries || !EntriesFit(args, *entries))
         return 1;
-    }
-    if (request.files.size() > kMaxListEntries) {
-        if (!files.empty())
-            throw UsageError("at most 32767 files can be scanned at once");
-        std::fputs("pilvane-cli: the list is full: at most 32767 files can be scanned at once.\n", stderr);
-        return 1;
-    }
+    request.files = std::move(*entries);
     request.fileTotal = static_cast<int16_t>(request.files.size());
 
-    // The report is written as the run settles each file, into a file that
-    // takes the target's place only once it is complete.
     std::optional<ScanReportFile> report;
-    if (!reportFile.empty()) {
-        const std::filesystem::path target = std::filesystem::absolute(PathFromUtf8(reportFile));
-        refuseReportOverInputs(target, request, inputs);
-        std::string error;
-        report.emplace();
-        if (!report->create(target, error)) {
-            std::fprintf(stderr, "pilvane-cli: cannot write the report %s: %s\nNothing was scanned.\n",
-                         ShortenForMessage(PathToUtf8(target)).c_str(), error.c_str());
+    if (!args.reportFile.empty()) {
+        if (!BeginReport(report, args.reportFile, request, inputs))
             return 1;
-        }
         request.onFileFinal = [&](size_t index, const FileResult& result) { report->add(request, index, result); };
     }
-
     StoppableTerminal window;
     ScanCounters counters;
     const ScanOutcome outcome = ScanFiles(window, request, counters);
-    if (outcome.result == ScanResult::Stopped)
-        std::fputs("Scan stopped; the rows stored so far stay in the database.\n", stderr);
-    // A report that cannot be finished leaves no half file; the scan's own
-    // outcome and status stay as they are.
-    if (report) {
-        std::string error;
-        if (!report->finish(error))
-            std::fprintf(stderr, "pilvane-cli: no report: %s\n", error.c_str());
-    }
-    // Nothing was counted when the database could not be opened.
-    if (outcome.result == ScanResult::DatabaseUnavailable)
-        return 1;
-    std::printf("%-9s %8s %10s\n", "", "Added", "Duplicate");
-    std::printf("%-9s %8d %10d\n", "NDB", counters.NDB, counters.NDBD);
-    std::printf("%-9s %8d %10d\n", "VOR", counters.VOR, counters.VORD);
-    std::printf("%-9s %8d %10d\n", "Airport", counters.APT, counters.APTD);
-    std::fflush(stdout);
-    if (outcome.refusedRows > 0)
-        std::fprintf(stderr, "pilvane-cli: the table refused %d row%s for other reasons than a duplicate (see above).\n",
-                     outcome.refusedRows, outcome.refusedRows == 1 ? "" : "s");
-    if (outcome.result == ScanResult::Stopped)
-        return 128 + (stopSignal != 0 ? int(stopSignal) : SIGINT);
-    return outcome.result == ScanResult::Completed ? 0 : 1;
+    return ReportScanOutcome(outcome, counters, report);
 }
 
 } // namespace pilvane::cli

@@ -47,13 +47,49 @@ DbError::DbError(DbErrorKind kind, int engineCode, const std::string& what, std:
 {
 }
 
+namespace {
+
+// Each kind of failure in the user's words: the sentence of a message, and
+// the words put before the engine's text in the details (none: the
+// engine's text alone).
+struct FailureWords {
+    const char* sentence;
+    const char* details;
+};
+
+FailureWords WordsFor(DbErrorKind kind)
+{
+    switch (kind) {
+    case DbErrorKind::Busy:
+        return {"Another program is using it; close that program and try again.",
+                "another program is using the database; close it and try again"};
+    case DbErrorKind::Full: return {"The disk that holds it is full.", "the disk is full"};
+    case DbErrorKind::CannotOpen: return {"The file is missing or cannot be opened.", nullptr};
+    case DbErrorKind::NotADatabase: return {"The file is not a database.", nullptr};
+    case DbErrorKind::ReadOnly: return {"It cannot be written to.", nullptr};
+    case DbErrorKind::DuplicateKey:
+    case DbErrorKind::Other: break;
+    }
+    return {"It has no usable WPS table or is damaged.", nullptr};
+}
+
+} // namespace
+
 std::string DescribeDbError(const DbError& error)
 {
-    if (error.kind() == DbErrorKind::Busy)
-        return std::string("another program is using the database; close it and try again (") + error.what() + ")";
-    if (error.kind() == DbErrorKind::Full)
-        return std::string("the disk is full (") + error.what() + ")";
-    return error.what();
+    const char* words = WordsFor(error.kind()).details;
+    return words ? std::string(words) + " (" + error.what() + ")" : error.what();
+}
+
+std::string DbErrorSentence(const DbError& error)
+{
+    return WordsFor(error.kind()).sentence;
+}
+
+bool EndsTheRun(const DbError& error)
+{
+    return error.kind() == DbErrorKind::Busy || error.kind() == DbErrorKind::Full ||
+           error.kind() == DbErrorKind::ReadOnly;
 }
 
 TempFolder EngineTempFolder()

@@ -51,9 +51,19 @@ private:
     std::string sqlState_;
 };
 
-// What a failure means to the user: another program holding the database
-// and a full disk are named as such; anything else is the engine's text.
+// What a failure means to the user, as the details of a message: another
+// program holding the database and a full disk are named as such, with the
+// engine's text after them; anything else is the engine's text.
 std::string DescribeDbError(const DbError& error);
+// The same as a sentence of a message that has named the database ("it"):
+// every kind has its own, and the kinds without one of their own (a
+// refusal, or any other failure) say that the table is unusable or damaged.
+std::string DbErrorSentence(const DbError& error);
+
+// True for a failure that no row can get past: a full disk, another
+// program's lock, a database that cannot be written. Work that writes row
+// after row ends on it instead of refusing every row.
+bool EndsTheRun(const DbError& error);
 
 // Where the engine writes the temporary copy a compaction builds (SQLite:
 // SQLITE_TMPDIR or TMPDIR on POSIX systems, TMP or TEMP on Windows).

@@ -110,11 +110,7 @@ AddOutcome NavaidWriter::AddRow(const NavaidEntry& entry, const std::optional<Wp
                                   refused.what(),
                               refused);
         }
-        // No row can be stored on a full disk, past another program's lock
-        // or in a database that cannot be written: that ends the run instead
-        // of refusing row after row.
-        if (refused.kind() == DbErrorKind::Full || refused.kind() == DbErrorKind::Busy ||
-            refused.kind() == DbErrorKind::ReadOnly)
+        if (EndsTheRun(refused))
             throw refused;
         outcome = AddOutcome::Failed;
         break;

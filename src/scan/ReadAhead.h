@@ -114,8 +114,4 @@ private:
     std::thread reader_;
 };
 
-// ScanFiles with the read-ahead's limits given (tests use small ones).
-ScanOutcome ScanFilesReadingAhead(Conversation& ui, const ScanRequest& request, ScanCounters& counters,
-                                  const ReadAheadLimits& limits);
-
 } // namespace pilvane

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -64,5 +65,80 @@ struct ScanOutcome {
 };
 
 ScanOutcome ScanFiles(Conversation& ui, const ScanRequest& request, ScanCounters& counters);
+
+struct ReadAheadLimits; // ReadAhead.h
+struct FileBatch;
+
+// ScanFiles with the read-ahead's limits given (tests use small ones).
+ScanOutcome ScanFilesReadingAhead(Conversation& ui, const ScanRequest& request, ScanCounters& counters,
+                                  const ReadAheadLimits& limits);
+
+// The per-file results of a run and their hand-over: a file's counters
+// count only once a commit holds its rows. The counters only grow between
+// commits, so the state a commit saved lies between some file's start and end.
+class ScanFileResults {
+public:
+    explicit ScanFileResults(const ScanRequest& request) : request_(request) {}
+
+    void reserve(size_t n);
+    // A file begins with the counters at now.
+    void begin(const ScanCounters& now);
+    // The last file began and has no outcome yet.
+    bool pending() const { return pending_; }
+    void settle(FileOutcome how, std::string reason, const ScanCounters& reached);
+    // Hands on the settled files whose rows the table now holds.
+    void committed(const ScanCounters& held);
+    // The run is over and held is what the table keeps: rows a failed
+    // commit took back are no file's, and every entry is handed on.
+    std::vector<FileResult> close(const ScanCounters& held);
+
+private:
+    const ScanRequest& request_;
+    std::vector<FileResult> results_;
+    std::vector<ScanCounters> starts_; // the counters when each file began
+    size_t handedOn_ = 0;
+    bool pending_ = false; // the last result waits for its outcome
+};
+
+// One scan run, from opening the database to the closing message. The files
+// come in batches (ReadAhead); every way the run ends goes through one exit
+// that stores what was counted, settles the file in hand and tells the user.
+class ScanRun {
+public:
+    ScanRun(Conversation& ui, const ScanRequest& request, ScanCounters& counters);
+    ScanRun(const ScanRun&) = delete;
+    ScanRun& operator=(const ScanRun&) = delete;
+
+    ScanOutcome run(const ReadAheadLimits& limits);
+
+private:
+    struct Ending; // how the run ended and what it tells
+
+    std::optional<Ending> begin();
+    Ending readFiles(const ReadAheadLimits& limits);
+    void fileComing(size_t index);
+    bool take(FileBatch&& batch);
+    bool fileStarts(const FileBatch& batch);
+    void write(const FileBatch& batch);
+    void fileEnded(const FileBatch& batch);
+    Ending failed(const std::exception& e) const;
+    void closeDatabase();
+    ScanOutcome end(Ending how);
+
+    Conversation& ui_;
+    const ScanRequest& request_;
+    ScanCounters& counters_;
+    Database db_;
+    std::optional<NavaidWriter> writer_;
+    std::optional<ScanCounters> lostFrom_; // the counters before a failed commit took rows back
+    ScanFileResults results_;              // what each entry gave, for a per-file report
+    int16_t filesScanned_ = 0;
+    int refused_ = 0;
+    std::optional<size_t> writing_; // the file whose rows are being written
+    size_t done_ = 0;               // files written to their end
+    bool missing_ = false;          // the run stopped at a missing file
+    std::string currentEntry_;      // the file being read, for messages
+    std::filesystem::path current_;
+};
 
 } // namespace pilvane

@@ -106,7 +106,8 @@ TEST(HostDb, CloseRefusesWhileAStatementIsOpenAndSucceedsAfter)
 }
 
 // The words a terminal shows for a failure name the two causes a user can
-// act on: another program holding the database and a full disk.
+// act on: another program holding the database and a full disk; so does a
+// message's sentence, and no row gets past either.
 TEST(HostDb, FailuresAreDescribedByTheirCause)
 {
     test::ShortBusyTimeout shortTimeout;
@@ -116,24 +117,27 @@ TEST(HostDb, FailuresAreDescribedByTheirCause)
         const char* what;
         DbErrorKind kind;
         const char* says;
+        const char* sentence;
+        bool endsTheRun;
         std::function<void()> fail;
     };
     const Case cases[] = {
         {"held by another connection", DbErrorKind::Busy, "another program is using the database",
+         "Another program is using it; close that program and try again.", true,
          [&] {
              Database holder = Database::open(path);
              holder.exec("BEGIN EXCLUSIVE");
              Database db = Database::open(path, std::make_shared<LockWaitBudget>());
              db.exec("DELETE FROM WPS");
          }},
-        {"no room left", DbErrorKind::Full, "the disk is full",
+        {"no room left", DbErrorKind::Full, "the disk is full", "The disk that holds it is full.", true,
          [&] {
              Database db = Database::open(path);
              db.exec("PRAGMA max_page_count = 3");
              db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
                      "INSERT INTO WPS (Name, Type, Lat, Lon) SELECT 'ROW' || i, 'N', '0', '0' FROM n");
          }},
-        {"anything else", DbErrorKind::Other, "no such column",
+        {"anything else", DbErrorKind::Other, "no such column", "It has no usable WPS table or is damaged.", false,
          [&] {
              Database db = Database::open(path);
              db.exec("DELETE FROM WPS WHERE Colour = 1");
@@ -149,6 +153,8 @@ TEST(HostDb, FailuresAreDescribedByTheirCause)
             const std::string text = DescribeDbError(e);
             EXPECT_NE(text.find(c.says), std::string::npos) << text;
             EXPECT_NE(text.find(e.what()), std::string::npos) << "the engine's own text stays";
+            EXPECT_EQ(DbErrorSentence(e), c.sentence);
+            EXPECT_EQ(EndsTheRun(e), c.endsTheRun);
         }
     }
 }
