@@ -10,16 +10,19 @@
 //     case with their values braced where needed; no byte of a password
 //     value may reach the masked text.
 //  2: masking of any string: whatever a reader of the ODBC rules takes for
-//     a PWD or Password value in the output is "***", and masking twice
-//     changes nothing.
+//     a PWD or Password value in the output is "***" (a brace after blanks
+//     read either way), and masking twice changes nothing. The shared reader
+//     is held to a second one written apart, on the input and the output.
 //  3: the DBQ= builder: the connection string read back by the ODBC rules
 //     gives the driver and the path.
+#include "ConnectionString.h"
 #include "FuzzSupport.h"
 #include "HostDb.h"
 #include "Jet.h"
 #include "OdbcApi.h"
 #include "OdbcRules.h"
 #include "Platform.h"
+#include "Text.h"
 
 #include <charconv>
 #include <cmath>
@@ -222,80 +225,104 @@ void checkConversion(Input& in)
 struct Attribute {
     std::string key; // blanks around it removed, lower case
     std::string value;
+    bool operator==(const Attribute&) const = default;
 };
 
-std::string lowerAscii(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-// Attributes parted by ';', key=value; a value that begins with '{' runs to
-// the '}' that is not doubled ("}}" is one brace) and may hold ';'. A reader
-// that lets blanks stand before the brace is the other reading drivers may
-// have; masking must hold for both.
-std::vector<Attribute> ParseConnectionString(std::string_view s, bool blanksBeforeBrace)
+// The attributes as the shared reader takes them.
+std::vector<Attribute> attributesOf(std::string_view s, BlanksBeforeBrace blanks)
 {
     std::vector<Attribute> out;
-    size_t at = 0;
-    while (at < s.size()) {
-        const size_t equals = s.find('=', at);
-        const size_t semicolon = s.find(';', at);
-        if (equals == std::string_view::npos || (semicolon != std::string_view::npos && semicolon < equals)) {
-            at = semicolon == std::string_view::npos ? s.size() : semicolon + 1;
-            continue;
-        }
-        std::string_view key = s.substr(at, equals - at);
-        while (!key.empty() && key.front() == ' ')
-            key.remove_prefix(1);
-        while (!key.empty() && key.back() == ' ')
-            key.remove_suffix(1);
-        Attribute a{lowerAscii(key), {}};
-        size_t v = equals + 1;
-        size_t start = v;
-        if (blanksBeforeBrace)
-            while (start < s.size() && s[start] == ' ')
-                ++start;
-        if (start < s.size() && s[start] == '{') {
-            size_t i = start + 1;
-            for (; i < s.size(); ++i) {
-                if (s[i] == '}') {
-                    if (i + 1 < s.size() && s[i + 1] == '}') {
-                        a.value += '}';
-                        ++i;
-                        continue;
-                    }
-                    break;
-                }
-                a.value += s[i];
-            }
-            v = i;
-        } else {
-            const size_t end = s.find(';', v);
-            a.value = std::string(s.substr(v, end == std::string_view::npos ? std::string_view::npos : end - v));
-            v = end == std::string_view::npos ? s.size() : end;
-        }
-        out.push_back(std::move(a));
-        const size_t end = s.find(';', std::min(v, s.size()));
-        at = end == std::string_view::npos ? s.size() : end + 1;
-    }
+    for (ConnectionPart& part : ReadConnectionString(s, blanks))
+        if (part.attribute())
+            out.push_back({AsciiLower(part.key), std::move(part.value)});
     return out;
 }
 
-bool isPasswordKey(const std::string& key)
+// The same rules read another way, a byte at a time, so that the reader the
+// checks below stand on is not only held to itself: parts end at ';'; a key
+// ends at its '=' (a ';' first makes a stray part); a value that begins with
+// '{' (after blanks too, where the reading lets them stand) runs to the '}'
+// that is not doubled, and what follows it up to the ';' is dropped.
+std::vector<Attribute> readByteByByte(std::string_view s, BlanksBeforeBrace blanks)
 {
-    return key == "pwd" || key == "password";
+    enum class State { Key, ValueStart, Plain, Braced, AfterBrace } state = State::Key;
+    std::vector<Attribute> out;
+    std::string key, value;
+    const auto emit = [&] { out.push_back({AsciiLower(Trimmed(key)), value}); };
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        switch (state) {
+        case State::Key:
+            if (c == ';') {
+                key.clear();
+            } else if (c == '=') {
+                value.clear();
+                state = State::ValueStart;
+            } else {
+                key += c;
+            }
+            break;
+        case State::ValueStart:
+            if (c == '{') {
+                value.clear();
+                state = State::Braced;
+                break;
+            }
+            if (c == ' ' && blanks == BlanksBeforeBrace::Braced) {
+                value += c;
+                break;
+            }
+            state = State::Plain;
+            [[fallthrough]];
+        case State::Plain:
+            if (c != ';') {
+                value += c;
+                break;
+            }
+            [[fallthrough]];
+        case State::AfterBrace:
+            if (c == ';') {
+                emit();
+                key.clear();
+                state = State::Key;
+            }
+            break;
+        case State::Braced:
+            if (c != '}')
+                value += c;
+            else if (i + 1 < s.size() && s[i + 1] == '}')
+                value += s[++i];
+            else
+                state = State::AfterBrace;
+            break;
+        }
+    }
+    if (state != State::Key)
+        emit();
+    return out;
 }
 
+constexpr BlanksBeforeBrace kReadings[] = {BlanksBeforeBrace::Plain, BlanksBeforeBrace::Braced};
+
+void checkReadersAgree(std::string_view s)
+{
+    for (const BlanksBeforeBrace blanks : kReadings)
+        fuzz::Check(attributesOf(s, blanks) == readByteByByte(s, blanks), "the two readings of a connection string differ");
+}
+
+// Whichever way a driver takes a brace after blanks, a password in the masked
+// text is "***"; the engine's look-up finds it so too.
 void checkNoPasswordShows(std::string_view masked)
 {
-    for (const bool blanks : {false, true})
-        for (const Attribute& a : ParseConnectionString(masked, blanks))
-            if (isPasswordKey(a.key))
+    checkReadersAgree(masked);
+    for (const BlanksBeforeBrace blanks : kReadings)
+        for (const Attribute& a : attributesOf(masked, blanks))
+            if (IsPasswordKey(a.key))
                 fuzz::Check(a.value == "***", "a password shows in a masked connection string");
+    for (const char* key : {"pwd", "password"}) {
+        const auto found = ConnectionAttribute(masked, key);
+        fuzz::Check(!found || *found == "***", "the look-up finds a password in a masked connection string");
+    }
 }
 
 void checkMaskingBuilt(Input& in)
@@ -307,10 +334,7 @@ void checkMaskingBuilt(Input& in)
         const uint8_t pick = in.takeByte();
         const std::string key = keys[pick % 16];
         std::string value(in.field());
-        std::string trimmed = lowerAscii(key);
-        trimmed.erase(0, trimmed.find_first_not_of(' '));
-        trimmed.erase(trimmed.find_last_not_of(' ') + 1);
-        const bool secret = isPasswordKey(trimmed);
+        const bool secret = IsPasswordKey(Trimmed(key));
         for (char& c : value)
             if (c == '\x01')
                 c = 'x';
@@ -340,6 +364,7 @@ void checkMaskingBuilt(Input& in)
 
 void checkMaskingAny(std::string_view connection)
 {
+    checkReadersAgree(connection);
     const std::string masked = MaskConnectionPasswords(connection);
     checkNoPasswordShows(masked);
     fuzz::Check(MaskConnectionPasswords(masked) == masked, "masking twice changes the text");
@@ -351,14 +376,14 @@ void checkJetConnection(std::string_view path)
     // A path holds no NUL; anything else may stand in a file name.
     const std::string name(path.substr(0, path.find('\0')));
     const std::string connection = JetConnectionString(AccessDriverName(32), PathFromUtf8(name));
-    const auto attributes = ParseConnectionString(connection, false);
+    const auto attributes = attributesOf(connection, BlanksBeforeBrace::Plain);
     fuzz::Check(attributes.size() == 2, "the connection string is not two attributes");
     fuzz::Check(attributes[0].key == "driver" && attributes[0].value == "Microsoft Access Driver (*.mdb)",
                 "the driver does not read back");
     fuzz::Check(attributes[1].key == "dbq", "DBQ does not read back");
     fuzz::Check(attributes[1].value == PathToUtf8(PathFromUtf8(name)), "the path does not read back");
     // Blanks before a brace make no other reading here.
-    const auto lenient = ParseConnectionString(connection, true);
+    const auto lenient = attributesOf(connection, BlanksBeforeBrace::Braced);
     fuzz::Check(lenient.size() == 2 && lenient[1].value == attributes[1].value, "another reader gets another path");
 }
 

@@ -8,11 +8,11 @@
 #include "HostPaths.h"
 #include "Jet.h"
 #include "Platform.h"
+#include "Text.h"
 #include "WpsInserter.h"
 #include "WpsRow.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
@@ -69,13 +69,6 @@ constexpr const char* kWriteCheck = "Adding a row, and a copy of a row refused a
 constexpr const char* kUndoCheck = "Taking the trial rows back";
 constexpr const char* kWorkFileCheck = "No work file kvfnew.mdb in the way";
 constexpr const char* kCompactCheck = "Compacting into a copy";
-
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 std::string ProgramLine()
 {
@@ -394,7 +387,7 @@ std::vector<std::string> MissingColumns(const std::vector<ColumnInfo>& columns)
     std::vector<std::string> missing;
     for (const char* wanted : kWrittenColumns) {
         const bool there = std::any_of(columns.begin(), columns.end(),
-                                       [&](const ColumnInfo& c) { return Lower(c.name) == Lower(wanted); });
+                                       [&](const ColumnInfo& c) { return EqualNoCaseAscii(c.name, wanted); });
         if (!there)
             missing.emplace_back(wanted);
     }

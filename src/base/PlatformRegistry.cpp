@@ -2,6 +2,7 @@
 #include "Platform.h"
 
 #include "PlatformError.h"
+#include "Text.h"
 
 #include <cstdlib>
 
@@ -27,12 +28,7 @@ std::string ansiToUtf8(const std::string& ansi)
         return {};
     std::wstring text(static_cast<size_t>(wide), L'\0');
     MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), text.data(), wide);
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 0)
-        return {};
-    std::string utf8(static_cast<size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, utf8.data(), bytes, nullptr, nullptr);
-    return utf8;
+    return WideToUtf8(text);
 }
 
 } // namespace

@@ -191,7 +191,7 @@ bool NamesEqualNoCase(std::string_view a, std::string_view b)
 
 bool FileNameLess(std::string_view a, std::string_view b)
 {
-    const auto upper = [](char c) { return static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); };
+    const auto upper = [](char c) { return static_cast<unsigned char>(AsciiUpper(c)); };
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
         if (upper(a[i]) != upper(b[i]))
@@ -269,6 +269,152 @@ std::string ShownOnOneLine(std::string_view bytes)
             AppendUtf8(out, c.cp);
     }
     return out;
+}
+
+void AppendUtf16(std::u16string& out, char32_t cp)
+{
+    if (cp < 0x10000) {
+        out += static_cast<char16_t>(cp);
+    } else {
+        out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+        out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    }
+}
+
+std::u16string Utf8ToUtf16(std::string_view utf8)
+{
+    std::u16string out;
+    out.reserve(utf8.size());
+    while (!utf8.empty()) {
+        const Utf8Char c = DecodeUtf8(utf8);
+        AppendUtf16(out, c.length ? c.cp : U'\uFFFD');
+        utf8.remove_prefix(c.length ? c.length : 1);
+    }
+    return out;
+}
+
+namespace {
+
+// Calls take(code point) for each character of utf16, lone for a surrogate
+// without its partner.
+template <typename Take>
+void forEachUtf16Char(std::u16string_view utf16, char32_t lone, Take take)
+{
+    for (size_t i = 0; i < utf16.size(); ++i) {
+        const char32_t u = utf16[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF)
+            take(0x10000 + ((u - 0xD800) << 10) + (char32_t{utf16[++i]} - 0xDC00));
+        else
+            take(u >= 0xD800 && u <= 0xDFFF ? lone : u);
+    }
+}
+
+} // namespace
+
+std::u32string Utf16ToUtf32(std::u16string_view utf16, char32_t lone)
+{
+    std::u32string out;
+    out.reserve(utf16.size());
+    forEachUtf16Char(utf16, lone, [&](char32_t cp) { out += cp; });
+    return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view utf16)
+{
+    std::string out;
+    out.reserve(utf16.size());
+    forEachUtf16Char(utf16, U'\uFFFD', [&](char32_t cp) { AppendUtf8(out, cp); });
+    return out;
+}
+
+std::wstring Utf8ToWide(std::string_view utf8)
+{
+    if constexpr (sizeof(wchar_t) == sizeof(char16_t)) {
+        const std::u16string text = Utf8ToUtf16(utf8);
+        return std::wstring(text.begin(), text.end());
+    } else {
+        std::wstring out;
+        out.reserve(utf8.size());
+        while (!utf8.empty()) {
+            const Utf8Char c = DecodeUtf8(utf8);
+            out += static_cast<wchar_t>(c.length ? c.cp : U'\uFFFD');
+            utf8.remove_prefix(c.length ? c.length : 1);
+        }
+        return out;
+    }
+}
+
+std::string WideToUtf8(std::wstring_view wide)
+{
+    if constexpr (sizeof(wchar_t) == sizeof(char16_t)) {
+        return Utf16ToUtf8(std::u16string(wide.begin(), wide.end()));
+    } else {
+        std::string out;
+        out.reserve(wide.size());
+        for (const wchar_t c : wide) {
+            const auto cp = static_cast<char32_t>(c);
+            AppendUtf8(out, cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) ? U'\uFFFD' : cp);
+        }
+        return out;
+    }
+}
+
+char AsciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+char AsciiUpper(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string AsciiLower(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        c = AsciiLower(c);
+    return out;
+}
+
+bool EqualNoCaseAscii(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+}
+
+bool StartsWithNoCaseAscii(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && EqualNoCaseAscii(text.substr(0, prefix.size()), prefix);
+}
+
+bool ContainsNoCaseAscii(std::string_view hay, std::string_view needle)
+{
+    const auto it = std::search(hay.begin(), hay.end(), needle.begin(), needle.end(),
+                                [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+    return needle.empty() || it != hay.end();
+}
+
+std::string_view Trimmed(std::string_view text, std::string_view blanks)
+{
+    const size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos)
+        return text.substr(text.size());
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+std::vector<std::string_view> Split(std::string_view text, std::string_view separators, EmptyPieces empty)
+{
+    std::vector<std::string_view> pieces;
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find_first_of(separators, start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        if (end > start || empty == EmptyPieces::Keep)
+            pieces.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return pieces;
 }
 
 std::string ShortenForMessage(std::string_view text, size_t maxChars)

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pilvane {
 
@@ -94,6 +95,47 @@ std::string ToValidUtf8(std::string_view bytes);
 // character stays visible. C1 controls and the line and paragraph
 // separators, which also break lines, show as U+FFFD.
 std::string ShownOnOneLine(std::string_view bytes);
+
+// ---- UTF-16 ------------------------------------------------------------------
+
+// Appends one code point as UTF-16 (a pair of surrogates above U+FFFF).
+void AppendUtf16(std::u16string& out, char32_t cp);
+
+// UTF-8 to UTF-16; each byte that starts no well-formed sequence becomes
+// U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view utf8);
+
+// UTF-16 to code points; a surrogate without its partner becomes lone.
+std::u32string Utf16ToUtf32(std::u16string_view utf16, char32_t lone = 0xFFFD);
+
+// UTF-16 to UTF-8; a surrogate without its partner becomes U+FFFD, as
+// Windows converts it, so the text stays valid UTF-8.
+std::string Utf16ToUtf8(std::u16string_view utf16);
+
+// The same for the platform's wide text: UTF-16 where wchar_t has 16 bits
+// (Windows), code points where it has 32.
+std::wstring Utf8ToWide(std::string_view utf8);
+std::string WideToUtf8(std::wstring_view wide);
+
+// ---- ASCII letters, never the locale ---------------------------------------
+
+char AsciiLower(char c);
+char AsciiUpper(char c);
+std::string AsciiLower(std::string_view text);
+bool EqualNoCaseAscii(std::string_view a, std::string_view b);
+bool StartsWithNoCaseAscii(std::string_view text, std::string_view prefix);
+bool ContainsNoCaseAscii(std::string_view hay, std::string_view needle);
+
+// ---- Blanks and pieces -----------------------------------------------------
+
+// text without the bytes of blanks at either end.
+std::string_view Trimmed(std::string_view text, std::string_view blanks = " ");
+
+// text cut at every byte that is one of separators: n separators make n + 1
+// pieces, empty ones included unless dropped.
+enum class EmptyPieces { Keep, Drop };
+std::vector<std::string_view> Split(std::string_view text, std::string_view separators,
+                                    EmptyPieces empty = EmptyPieces::Keep);
 
 // A text cut for a message: longer than maxChars bytes, it keeps its start
 // and its end around "...", never splitting a UTF-8 sequence.

@@ -1,9 +1,11 @@
 #include "HostDb.h"
 
+#include "ConnectionString.h"
 #include "Engine.h"
 #include "FileFormat.h"
 #include "Jet.h"
 #include "Platform.h"
+#include "Text.h"
 
 #include <algorithm>
 #include <atomic>
@@ -133,66 +135,7 @@ std::chrono::milliseconds LockWaitBudget::remaining() const
 
 bool IsOdbcSource(const std::filesystem::path& location)
 {
-    const std::string text = PathToUtf8(location);
-    return text.size() >= kOdbcPrefix.size() &&
-           std::equal(kOdbcPrefix.begin(), kOdbcPrefix.end(), text.begin(),
-                      [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b); });
-}
-
-std::string MaskConnectionPasswords(std::string_view connection)
-{
-    std::string out;
-    size_t at = 0;
-    while (at < connection.size()) {
-        const size_t equals = connection.find('=', at);
-        const size_t semicolon = connection.find(';', at);
-        if (equals == std::string_view::npos || (semicolon != std::string_view::npos && semicolon < equals)) {
-            // No attribute here: a stray part, kept as it stands.
-            const size_t end = semicolon == std::string_view::npos ? connection.size() : semicolon + 1;
-            out.append(connection.substr(at, end - at));
-            at = end;
-            continue;
-        }
-        std::string key(connection.substr(at, equals - at));
-        key.erase(0, key.find_first_not_of(' '));
-        key.erase(key.find_last_not_of(' ') + 1);
-        std::transform(key.begin(), key.end(), key.begin(),
-                       [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-        // The value runs to the next ';', or past a braced part in which
-        // "}}" stands for one brace. Whether blanks may stand before the
-        // brace, readers differ: the attributes are taken as a brace right
-        // after '=' makes them, and a password is masked as far as either
-        // reading takes it.
-        auto valueEnd = [&](size_t start) {
-            size_t end = start;
-            if (end < connection.size() && connection[end] == '{') {
-                for (++end; end < connection.size(); ++end) {
-                    if (connection[end] != '}')
-                        continue;
-                    if (end + 1 < connection.size() && connection[end + 1] == '}')
-                        ++end;
-                    else
-                        break;
-                }
-            }
-            end = connection.find(';', std::min(end, connection.size()));
-            return end == std::string_view::npos ? connection.size() : end;
-        };
-        const bool password = key == "pwd" || key == "password";
-        size_t end = valueEnd(equals + 1);
-        if (password) {
-            size_t start = equals + 1;
-            while (start < connection.size() && connection[start] == ' ')
-                ++start;
-            end = std::max(end, valueEnd(start));
-        }
-        out.append(connection.substr(at, equals + 1 - at));
-        out.append(password ? "***" : connection.substr(equals + 1, end - equals - 1));
-        if (end < connection.size())
-            out += ';';
-        at = end + 1;
-    }
-    return out;
+    return StartsWithNoCaseAscii(PathToUtf8(location), kOdbcPrefix);
 }
 
 std::string LocationForMessages(const std::filesystem::path& location)

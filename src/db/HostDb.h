@@ -98,11 +98,9 @@ private:
 bool IsOdbcSource(const std::filesystem::path& location);
 
 // The location as messages show it: a file's path, or the "odbc:" string
-// with the value of every PWD and Password attribute shown as "***".
+// with the value of every PWD and Password attribute shown as "***"
+// (MaskConnectionPasswords).
 std::string LocationForMessages(const std::filesystem::path& location);
-// The same for a connection string alone; keys in any letter case, braced
-// values too.
-std::string MaskConnectionPasswords(std::string_view connection);
 
 // What a Jet file says where it cannot be opened (everywhere but Windows).
 std::string JetNeedsWindowsText(const std::filesystem::path& path);

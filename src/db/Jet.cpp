@@ -13,16 +13,8 @@ std::wstring Wide(const std::filesystem::path& path)
     return path.wstring();
 #else
     // The library's own conversion follows the C locale and throws on any
-    // letter outside ASCII.
-    const std::string utf8 = ToValidUtf8(PathToUtf8(path));
-    std::wstring out;
-    std::string_view rest = utf8;
-    while (!rest.empty()) {
-        const Utf8Char c = DecodeUtf8(rest);
-        out.push_back(c.length ? static_cast<wchar_t>(c.cp) : L'\uFFFD');
-        rest.remove_prefix(c.length ? c.length : 1);
-    }
-    return out;
+    // letter outside ASCII; a byte that is not UTF-8 is read as Windows-1252.
+    return Utf8ToWide(ToValidUtf8(PathToUtf8(path)));
 #endif
 }
 

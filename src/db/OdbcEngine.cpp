@@ -7,9 +7,9 @@
 #include "OdbcRules.h"
 
 #include "Platform.h"
+#include "Text.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -641,11 +641,6 @@ private:
     std::vector<std::optional<ColumnListing>> columnListings(const InsertTarget& target)
     {
         std::map<std::string, ColumnListing> listed;
-        auto lower = [](std::string text) {
-            std::transform(text.begin(), text.end(), text.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-            return text;
-        };
         const StatementHandle owner = allocate();
         const SQLHSTMT stmt = owner.get();
         std::u16string table = Utf8ToUtf16(target.table);
@@ -670,14 +665,14 @@ private:
                     digitsLength == SQL_NULL_DATA)
                     digits = 0;
                 name.resize(std::min<size_t>(static_cast<size_t>(nameLength) / 2, name.size() - 1));
-                listed[lower(Utf16ToUtf8(name))] = ColumnListing{type, size, digits};
+                listed[AsciiLower(Utf16ToUtf8(name))] = ColumnListing{type, size, digits};
             }
         }
         if (answered && listed.empty())
             throw DbError(DbErrorKind::Other, 0, "cannot prepare statement: there is no table " + target.table);
         std::vector<std::optional<ColumnListing>> columns;
         for (const std::string& column : target.columns) {
-            const auto found = listed.find(lower(column));
+            const auto found = listed.find(AsciiLower(column));
             if (found != listed.end())
                 columns.push_back(found->second);
             else if (answered)

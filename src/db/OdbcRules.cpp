@@ -13,17 +13,9 @@ namespace pilvane::odbc {
 
 namespace {
 
-std::string lower(std::string_view text)
-{
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
 bool contains(std::string_view hay, std::string_view needle)
 {
-    return lower(hay).find(lower(needle)) != std::string::npos;
+    return ContainsNoCaseAscii(hay, needle);
 }
 
 std::optional<Value> parseNumber(std::string_view text)
@@ -87,46 +79,13 @@ bool takeWord(std::string_view& text, std::string_view word)
 {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
         text.remove_prefix(1);
-    if (text.size() < word.size() || lower(text.substr(0, word.size())) != lower(word))
+    if (!StartsWithNoCaseAscii(text, word))
         return false;
     text.remove_prefix(word.size());
     return true;
 }
 
 } // namespace
-
-std::u16string Utf8ToUtf16(std::string_view utf8)
-{
-    std::u16string out;
-    out.reserve(utf8.size());
-    while (!utf8.empty()) {
-        const Utf8Char c = DecodeUtf8(utf8);
-        const char32_t cp = c.length ? c.cp : U'\uFFFD';
-        utf8.remove_prefix(c.length ? c.length : 1);
-        if (cp >= 0x10000) {
-            out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-            out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(cp);
-        }
-    }
-    return out;
-}
-
-std::string Utf16ToUtf8(std::u16string_view utf16)
-{
-    std::string out;
-    out.reserve(utf16.size());
-    for (size_t i = 0; i < utf16.size(); ++i) {
-        char32_t cp = utf16[i];
-        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] < 0xE000)
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (utf16[++i] - 0xDC00);
-        else if (cp >= 0xD800 && cp < 0xE000)
-            cp = U'\uFFFD';
-        AppendUtf8(out, cp);
-    }
-    return out;
-}
 
 Dialect DialectOf(std::string_view dbmsName)
 {
@@ -340,52 +299,6 @@ std::optional<InsertTarget> ParseInsertTarget(std::string_view sql)
     if (!takeWord(sql, ")"))
         return std::nullopt;
     return target;
-}
-
-std::optional<std::string> ConnectionAttribute(std::string_view connection, std::string_view name)
-{
-    const std::string text = lower(connection);
-    const std::string key = lower(name);
-    for (size_t at = 0; at < text.size();) {
-        const size_t equals = text.find('=', at);
-        if (equals == std::string::npos)
-            break;
-        std::string_view found = std::string_view(text).substr(at, equals - at);
-        while (!found.empty() && found.front() == ' ')
-            found.remove_prefix(1);
-        while (!found.empty() && found.back() == ' ')
-            found.remove_suffix(1);
-        size_t start = equals + 1;
-        while (start < text.size() && text[start] == ' ')
-            ++start;
-        size_t end = 0;
-        std::string value;
-        if (start < text.size() && text[start] == '{') {
-            // "}}" inside braces stands for one brace.
-            for (end = start + 1; end < text.size(); ++end) {
-                if (connection[end] != '}') {
-                    value += connection[end];
-                } else if (end + 1 < text.size() && connection[end + 1] == '}') {
-                    value += '}';
-                    ++end;
-                } else {
-                    break;
-                }
-            }
-            end = text.find(';', std::min(end, text.size()));
-        } else {
-            end = text.find(';', start);
-            value = std::string(connection.substr(start, end == std::string::npos ? std::string::npos : end - start));
-            while (!value.empty() && value.back() == ' ')
-                value.pop_back();
-        }
-        if (found == key)
-            return value;
-        if (end == std::string::npos)
-            break;
-        at = end + 1;
-    }
-    return std::nullopt;
 }
 
 bool IsSqliteDriver(std::string_view driver)

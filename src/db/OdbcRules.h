@@ -1,8 +1,9 @@
-// The ODBC engine's decisions that need no driver: text conversion, what a
-// driver's diagnostic means, how a value fits a column's type, which columns
+// The ODBC engine's decisions that need no driver: what a driver's
+// diagnostic means, how a value fits a column's type, which columns
 // an insert names. Private to this folder (and its tests).
 #pragma once
 
+#include "ConnectionString.h"
 #include "HostDb.h"
 
 #include <cstdint>
@@ -13,11 +14,6 @@
 #include <vector>
 
 namespace pilvane::odbc {
-
-// ODBC's wide text is UTF-16 on Windows and on unixODBC alike. Malformed
-// input becomes U+FFFD.
-std::u16string Utf8ToUtf16(std::string_view utf8);
-std::string Utf16ToUtf8(std::u16string_view utf16);
 
 // One diagnostic record of a failed call.
 struct Diagnostic {
@@ -94,10 +90,6 @@ struct InsertTarget {
     bool operator==(const InsertTarget&) const = default;
 };
 std::optional<InsertTarget> ParseInsertTarget(std::string_view sql);
-
-// The value of a connection string's attribute (its name in any letter
-// case, at the start or after a ';'), braces taken off; none when absent.
-std::optional<std::string> ConnectionAttribute(std::string_view connection, std::string_view name);
 
 // Whether a driver, named by its registered name or its library's path,
 // is the SQLite ODBC driver.

@@ -14,14 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string_view trimmedBlanks(std::string_view s)
-{
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
 // Reads one data file line by line; parse decides what each line is.
 template <class Parse, class Add>
 void readDataFile(const fs::path& path, FmcReplaceResult& result, Parse parse, Add add)
@@ -57,7 +49,7 @@ void readDataFile(const fs::path& path, FmcReplaceResult& result, Parse parse, A
 WpsRow fmcRow(const FmcEntry& entry, std::string_view type)
 {
     WpsRow row;
-    row.Name = Cp1252ToUtf8(trimmedBlanks(entry.name));
+    row.Name = Cp1252ToUtf8(Trimmed(entry.name));
     row.Group = kFmcGroup;
     row.Type = Cp1252ToUtf8(type);
     row.NS = entry.latHemisphere == "S" ? 0 : -1;

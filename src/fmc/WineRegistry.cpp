@@ -18,17 +18,8 @@ constexpr size_t kMaxLineBytes = 1024 * 1024;
 
 std::vector<std::string> splitKeyPath(std::string_view path)
 {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('\\', start);
-        if (end == std::string_view::npos)
-            end = path.size();
-        if (end > start)
-            parts.emplace_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
+    const std::vector<std::string_view> parts = Split(path, "\\", EmptyPieces::Drop);
+    return {parts.begin(), parts.end()};
 }
 
 bool sameKeyPath(const std::vector<std::string>& a, const std::vector<std::string>& b)
@@ -148,29 +139,14 @@ std::optional<std::u32string> parseEscaped(std::string_view text, size_t& i, cha
             continue;
         }
         i += c.length;
-        if (c.cp < 0x10000) {
-            units += static_cast<char16_t>(c.cp);
-        } else {
-            units += static_cast<char16_t>(0xD800 + ((c.cp - 0x10000) >> 10));
-            units += static_cast<char16_t>(0xDC00 + ((c.cp - 0x10000) & 0x3FF));
-        }
+        AppendUtf16(units, c.cp);
     }
     if (i >= text.size())
         return std::nullopt;
     ++i;
     // Pairs of surrogate escapes make one character; a lone one has no
     // character and reads as '?', as Windows converts it.
-    std::u32string out;
-    for (size_t k = 0; k < units.size(); ++k) {
-        const char16_t u = units[k];
-        if (u >= 0xD800 && u <= 0xDBFF && k + 1 < units.size() && units[k + 1] >= 0xDC00 && units[k + 1] <= 0xDFFF) {
-            out += 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(units[k + 1]) - 0xDC00);
-            ++k;
-        } else {
-            out += (u >= 0xD800 && u <= 0xDFFF) ? U'?' : char32_t(u);
-        }
-    }
-    return out;
+    return Utf16ToUtf32(units, U'?');
 }
 
 } // namespace
@@ -180,21 +156,14 @@ std::optional<std::filesystem::path> ResolveWinePath(const std::filesystem::path
     const auto separator = [](char c) { return c == '\\' || c == '/'; };
     if (windowsPath.size() < 3 || windowsPath[1] != ':' || !separator(windowsPath[2]))
         return std::nullopt;
-    char drive = windowsPath[0];
-    if (drive >= 'A' && drive <= 'Z')
-        drive = static_cast<char>(drive - 'A' + 'a');
+    const char drive = AsciiLower(windowsPath[0]);
     if (drive < 'a' || drive > 'z')
         return std::nullopt;
 
     // Windows drops trailing dots and blanks from a name and folds "." and "..".
     std::vector<std::string> names;
-    size_t start = 3;
-    while (start <= windowsPath.size()) {
-        size_t end = start;
-        while (end < windowsPath.size() && !separator(windowsPath[end]))
-            ++end;
-        std::string name(windowsPath.substr(start, end - start));
-        start = end + 1;
+    for (const std::string_view piece : Split(windowsPath.substr(3), "\\/")) {
+        std::string name(piece);
         if (name == "..") {
             if (!names.empty())
                 names.pop_back();

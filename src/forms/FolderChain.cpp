@@ -1,12 +1,14 @@
 #include "FolderChain.h"
 
+#include "Text.h"
+
 namespace pilvane::forms {
 
 namespace {
 
 char folded(char c, PathStyle style)
 {
-    return !style.caseSensitive && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return style.caseSensitive ? c : AsciiLower(c);
 }
 
 bool samePrefix(const std::string& text, const std::string& prefix, PathStyle style)

@@ -14,17 +14,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-char lowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // "*" and "?" over bytes, letter case of ASCII letters aside.
 bool wildcardMatch(std::string_view pattern, std::string_view name)
 {
     size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || lowerAscii(pattern[p]) == lowerAscii(name[n]))) {
+        if (p < pattern.size() && (pattern[p] == '?' || AsciiLower(pattern[p]) == AsciiLower(name[n]))) {
             ++p;
             ++n;
         } else if (p < pattern.size() && pattern[p] == '*') {
@@ -114,9 +109,7 @@ bool NamePattern::matches(std::string_view name) const
     const std::string_view suffix = std::string_view(pattern_).substr(1);
     if (name.size() < suffix.size())
         return false;
-    const std::string_view end = name.substr(name.size() - suffix.size());
-    return std::equal(end.begin(), end.end(), suffix.begin(),
-                      [](char a, char b) { return lowerAscii(a) == lowerAscii(b); });
+    return EqualNoCaseAscii(name.substr(name.size() - suffix.size()), suffix);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "Text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -16,15 +17,10 @@ constexpr size_t kGroupMax = 15;
 // they never reach the table.
 std::string trimmed(std::string_view raw)
 {
-    std::string s(raw);
-    for (char& c : s)
-        if (c == '\0')
-            c = ' ';
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    const size_t last = s.find_last_not_of(' ');
-    return s.substr(first, last - first + 1);
+    using namespace std::string_view_literals;
+    std::string s(Trimmed(raw, " \0"sv));
+    std::replace(s.begin(), s.end(), '\0', ' ');
+    return s;
 }
 
 bool contains(const std::optional<std::string>& filter, const std::string& name)

@@ -25,26 +25,8 @@ static_assert(kMaxSceneryLibraryBytes == 16 * 1024 * 1024 && kMaxSceneryLineByte
 static_assert(kMaxSceneryAreas == 32767 && kMaxSceneryLayer == 32767 && kMaxListEntries == 32767);
 static_assert(kMaxSceneryFolderDepth == 256);
 
-std::string_view trimmed(std::string_view s)
-{
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!s.empty() && blank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && blank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
-char asciiUpper(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool equalNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return asciiUpper(x) == asciiUpper(y); });
-}
+// The blanks around a key, a value or a section's name.
+constexpr std::string_view kBlanks = " \t";
 
 // A text from the library or the disk as a message shows it: on one line,
 // its control characters as symbols, cut to a readable length.
@@ -61,7 +43,7 @@ std::string shownPath(const fs::path& path)
 // A value with its blanks and a trailing `;` comment taken off.
 std::string_view plainValue(std::string_view value)
 {
-    return trimmed(value.substr(0, value.find(';')));
+    return Trimmed(value.substr(0, value.find(';')), kBlanks);
 }
 
 enum class LayerRead { Number, OutOfRange, NotANumber };
@@ -88,9 +70,9 @@ LayerRead readLayer(std::string_view value, int& layer)
 std::optional<bool> readActive(std::string_view value)
 {
     value = plainValue(value);
-    if (equalNoCase(value, "TRUE") || value == "1")
+    if (EqualNoCaseAscii(value, "TRUE") || value == "1")
         return true;
-    if (equalNoCase(value, "FALSE") || value == "0")
+    if (EqualNoCaseAscii(value, "FALSE") || value == "0")
         return false;
     return std::nullopt;
 }
@@ -109,17 +91,7 @@ bool isWindowsFullPath(std::string_view t)
 
 std::vector<std::string_view> pathParts(std::string_view path)
 {
-    std::vector<std::string_view> parts;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find_first_of("\\/", start);
-        if (end == std::string_view::npos)
-            end = path.size();
-        if (end > start)
-            parts.push_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
+    return Split(path, "\\/", EmptyPieces::Drop);
 }
 
 // Subfolders found by name in any letter case, as FindNameNoCase finds them
@@ -231,22 +203,15 @@ enum class Encoding { Cp1252, Utf8, Utf16Le, Utf16Be };
 // partner becomes U+FFFD.
 std::string utf16ToUtf8(std::string_view bytes, bool littleEndian)
 {
-    std::string out;
-    out.reserve(bytes.size());
-    const auto unit = [&](size_t i) -> char32_t {
+    std::u16string units;
+    units.reserve(bytes.size() / 2);
+    const auto unit = [&](size_t i) {
         const auto a = static_cast<uint8_t>(bytes[i]), b = static_cast<uint8_t>(bytes[i + 1]);
-        return littleEndian ? char32_t(a | b << 8) : char32_t(a << 8 | b);
+        return static_cast<char16_t>(littleEndian ? a | b << 8 : a << 8 | b);
     };
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const char32_t u = unit(i);
-        if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size() && unit(i + 2) >= 0xDC00 && unit(i + 2) <= 0xDFFF) {
-            AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (unit(i + 2) - 0xDC00));
-            i += 2;
-        } else {
-            AppendUtf8(out, u >= 0xD800 && u <= 0xDFFF ? char32_t(0xFFFD) : u);
-        }
-    }
-    return out;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+        units += unit(i);
+    return Utf16ToUtf8(units);
 }
 
 // One area as its section holds it; the first of two equal keys counts, as
@@ -440,15 +405,15 @@ private:
 
     void takeLine(std::string_view line)
     {
-        line = trimmed(line);
+        line = Trimmed(line, kBlanks);
         if (line.empty() || line.front() == ';')
             return;
         if (line.front() == '[') {
             closeArea();
             const size_t close = line.find(']');
             const std::string_view name =
-                trimmed(line.substr(1, close == std::string_view::npos ? line.npos : close - 1));
-            if (name.size() > 5 && equalNoCase(name.substr(0, 5), "area.")) {
+                Trimmed(line.substr(1, close == std::string_view::npos ? line.npos : close - 1), kBlanks);
+            if (name.size() > 5 && EqualNoCaseAscii(name.substr(0, 5), "area.")) {
                 if (areas_ == kMaxSceneryAreas) {
                     fail("it has more than 32,767 areas, far more than a scenery library holds");
                     return;
@@ -462,14 +427,14 @@ private:
         const size_t eq = line.find('=');
         if (!area_ || eq == std::string_view::npos)
             return;
-        const std::string_view key = trimmed(line.substr(0, eq));
-        const std::string_view value = trimmed(line.substr(eq + 1));
+        const std::string_view key = Trimmed(line.substr(0, eq), kBlanks);
+        const std::string_view value = Trimmed(line.substr(eq + 1), kBlanks);
         const std::pair<const char*, std::optional<std::string>*> fields[] = {
             {"Title", &area_->title},   {"Local", &area_->local}, {"Remote", &area_->remote},
             {"Active", &area_->active}, {"Layer", &area_->layer},
         };
         for (const auto& [name, field] : fields)
-            if (equalNoCase(key, name) && !*field)
+            if (EqualNoCaseAscii(key, name) && !*field)
                 *field = std::string(value);
     }
 

@@ -10,13 +10,6 @@ namespace pilvane::win32 {
 
 namespace {
 
-std::string lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return s;
-}
-
 std::string rootOf(const std::string& path)
 {
     return forms::RootOf(path, forms::kWindowsPaths);
@@ -26,8 +19,8 @@ std::string rootOf(const std::string& path)
 // drive has one and can be asked without waiting on a removable medium.
 std::wstring driveCaption(const std::string& root)
 {
-    std::wstring caption = Wide(lower(root.substr(0, 2)));
-    const std::wstring wroot = Wide(root);
+    std::wstring caption = Utf8ToWide(AsciiLower(root.substr(0, 2)));
+    const std::wstring wroot = Utf8ToWide(root);
     const UINT type = GetDriveTypeW(wroot.c_str());
     if (type == DRIVE_FIXED || type == DRIVE_REMOTE || type == DRIVE_RAMDISK) {
         wchar_t label[MAX_PATH + 1] = L"";
@@ -58,7 +51,7 @@ std::vector<std::string> DriveList::LogicalDrives()
     wchar_t buffer[512] = L"";
     const DWORD n = GetLogicalDriveStringsW(static_cast<DWORD>(std::size(buffer)), buffer);
     for (const wchar_t* p = buffer; n > 0 && n < std::size(buffer) && *p; p += wcslen(p) + 1)
-        roots.push_back(Utf8(p));
+        roots.push_back(WideToUtf8(p));
     return roots;
 }
 
@@ -128,7 +121,7 @@ bool FolderList::setPath(const std::string& path, const std::string& root, std::
     SendMessageW(list_, LB_RESETCONTENT, 0, 0);
     rowPaths_.clear();
     for (const forms::FolderRow& row : chain.rows) {
-        const std::wstring text = std::wstring(static_cast<size_t>(row.depth) * 2, L' ') + Wide(row.name);
+        const std::wstring text = std::wstring(static_cast<size_t>(row.depth) * 2, L' ') + Utf8ToWide(row.name);
         SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
         rowPaths_.push_back(row.path);
     }

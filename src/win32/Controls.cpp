@@ -18,28 +18,6 @@ int ScreenDpi()
     return dpi;
 }
 
-std::wstring Wide(const std::string& utf8)
-{
-    if (utf8.empty())
-        return {};
-    // Bytes that are not UTF-8 become replacement characters.
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-    return out;
-}
-
-std::string Utf8(const std::wstring& wide)
-{
-    if (wide.empty())
-        return {};
-    const int n =
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
-
 namespace {
 
 LOGFONTW SystemDialogFont()
@@ -69,7 +47,7 @@ LOGFONTW LogFontFor(const forms::FontSize& size)
     font.lfHeight = -MulDiv(static_cast<int>(std::lround(size.points * 10)), ScreenDpi(), 720);
     font.lfWeight = size.bold ? FW_BOLD : FW_NORMAL;
     font.lfCharSet = DEFAULT_CHARSET;
-    wcscpy_s(font.lfFaceName, Wide(forms::kDialogFontFace).c_str());
+    wcscpy_s(font.lfFaceName, Utf8ToWide(forms::kDialogFontFace).c_str());
     HDC dc = GetDC(nullptr);
     bool installed = false;
     EnumFontFamiliesExW(dc, &font, NoteFontFound, reinterpret_cast<LPARAM>(&installed), 0);
@@ -129,7 +107,7 @@ HFONT DialogFont()
 HWND MakeControl(HWND parent, const wchar_t* className, const std::string& text, DWORD style, TwipsRect at,
                  int id, DWORD exStyle)
 {
-    HWND control = CreateWindowExW(exStyle, className, Wide(text).c_str(), WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style,
+    HWND control = CreateWindowExW(exStyle, className, Utf8ToWide(text).c_str(), WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style,
                                    Px(at.left), Px(at.top), Px(at.width), Px(at.height), parent,
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
     SetWindowPos(control, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -232,12 +210,12 @@ std::string WindowText(HWND window)
     const int n = GetWindowTextLengthW(window);
     std::wstring text(static_cast<size_t>(n) + 1, L'\0');
     text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), n + 1)));
-    return Utf8(text);
+    return WideToUtf8(text);
 }
 
 void SetWindowTextUtf8(HWND window, const std::string& text)
 {
-    SetWindowTextW(window, Wide(text).c_str());
+    SetWindowTextW(window, Utf8ToWide(text).c_str());
 }
 
 SIZE WindowSizeFor(int width, int height, DWORD style, DWORD exStyle)

@@ -1,9 +1,10 @@
-// What both windows share: UTF-16 for the W calls, the twips of the layout
+// What both windows share: the twips of the layout
 // table (Layout.h) as pixels, its fonts and colours, and the controls made
 // the same way.
 #pragma once
 
 #include "Layout.h"
+#include "Text.h"
 
 #include <windows.h>
 
@@ -16,9 +17,6 @@ namespace pilvane::win32 {
 
 using forms::kApplicationTitle;
 using forms::TwipsRect;
-
-std::wstring Wide(const std::string& utf8);
-std::string Utf8(const std::wstring& wide);
 
 // The screen's dots per inch (96 unless the user chose larger text).
 int ScreenDpi();

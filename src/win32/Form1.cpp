@@ -81,7 +81,7 @@ std::string listText(HWND list, int row)
     std::wstring text(static_cast<size_t>(n) + 1, L'\0');
     SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text.data()));
     text.resize(static_cast<size_t>(n));
-    return Utf8(text);
+    return WideToUtf8(text);
 }
 
 } // namespace
@@ -92,7 +92,7 @@ Form1::Form1(Win32Conversation& ui, std::filesystem::path programFolder)
     registerClass();
     const SIZE size =
         WindowSizeFor(Px(forms::kMainWindow.client.width), Px(forms::kMainWindow.client.height), kStyle, 0);
-    hwnd_ = CreateWindowExW(0, kClassName, Wide(forms::kMainCaption).c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+    hwnd_ = CreateWindowExW(0, kClassName, Utf8ToWide(forms::kMainCaption).c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                             size.cx, size.cy, nullptr, nullptr, GetModuleHandleW(nullptr), creationParameter());
     buildWindow();
     CentreOnScreen(hwnd_);
@@ -144,7 +144,7 @@ void Form1::openStartFolder()
     drives_.setDrives(DriveList::LogicalDrives());
     std::wstring cwd(32768, L'\0');
     cwd.resize(GetCurrentDirectoryW(static_cast<DWORD>(cwd.size()), cwd.data()));
-    const std::string start = NativePath(Utf8(cwd));
+    const std::string start = NativePath(WideToUtf8(cwd));
     drives_.showDriveOf(start);
     logic_.OpenStartFolder(start);
 }
@@ -314,7 +314,7 @@ bool Form1::showFiles(const std::string& folder, std::string& error)
         return false;
     SendMessageW(File1, WM_SETREDRAW, FALSE, 0);
     for (const std::string& name : names)
-        SendMessageW(File1, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(name).c_str()));
+        SendMessageW(File1, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Utf8ToWide(name).c_str()));
     SendMessageW(File1, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(File1, nullptr, TRUE);
     return true;
@@ -345,7 +345,7 @@ void Form1::appendListEntries(const std::vector<std::string>& entries)
 {
     SendMessageW(List1, WM_SETREDRAW, FALSE, 0);
     for (const std::string& entry : entries)
-        SendMessageW(List1, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(forms::OneLineText(entry)).c_str()));
+        SendMessageW(List1, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Utf8ToWide(forms::OneLineText(entry)).c_str()));
     SendMessageW(List1, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(List1, nullptr, TRUE);
 }

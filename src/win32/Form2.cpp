@@ -57,7 +57,7 @@ Form2::Form2(forms::MainForm& main, Win32Conversation& ui, HWND owner)
     registerClass();
     const auto& layout = forms::kProgressWindow;
     const SIZE size = WindowSizeFor(Px(layout.client.width), Px(layout.client.height), kStyle, WS_EX_DLGMODALFRAME);
-    hwnd_ = CreateWindowExW(WS_EX_DLGMODALFRAME, kClassName, Wide(layout.title).c_str(), kStyle, 0, 0, size.cx, size.cy,
+    hwnd_ = CreateWindowExW(WS_EX_DLGMODALFRAME, kClassName, Utf8ToWide(layout.title).c_str(), kStyle, 0, 0, size.cx, size.cy,
                             owner, nullptr, GetModuleHandleW(nullptr), creationParameter());
 
     for (const forms::ProgressControl c : CreationOrder(layout)) {

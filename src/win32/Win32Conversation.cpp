@@ -32,7 +32,7 @@ int showBox(const std::string& text, UINT buttons)
     busy = false;
     if (wasBusy)
         SetCursor(LoadCursorW(nullptr, IDC_ARROW));
-    const int answer = MessageBoxW(ownerWindow(), Wide(text).c_str(), Wide(kApplicationTitle).c_str(), buttons);
+    const int answer = MessageBoxW(ownerWindow(), Utf8ToWide(text).c_str(), Utf8ToWide(kApplicationTitle).c_str(), buttons);
     busy = wasBusy;
     if (busy)
         SetCursor(LoadCursorW(nullptr, IDC_WAIT));
@@ -53,11 +53,11 @@ std::wstring dialogFilter(const std::string& filters)
             end = filters.size();
         const std::string filter = filters.substr(start, end - start);
         start = end + 2;
-        out += Wide(filter);
+        out += Utf8ToWide(filter);
         out.push_back(L'\0');
         const size_t open = filter.rfind('('), close = filter.rfind(')');
         if (open != std::string::npos && close != std::string::npos && close > open)
-            out += Wide(filter.substr(open + 1, close - open - 1));
+            out += Utf8ToWide(filter.substr(open + 1, close - open - 1));
         else
             out += L"*.*";
         out.push_back(L'\0');
@@ -133,7 +133,7 @@ std::optional<std::string> Win32Conversation::chooseFile(FileChoice kind, const 
         SetActiveWindow(ofn.hwndOwner);
     if (!chosen)
         return std::nullopt;
-    return Utf8(name);
+    return WideToUtf8(name);
 }
 
 } // namespace pilvane::win32

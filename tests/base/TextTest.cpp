@@ -180,6 +180,119 @@ TEST(Text, InvalidUtf8BytesAreReadAsTheHostCodePage)
         EXPECT_EQ(ToValidUtf8(c.in), c.out) << c.in;
 }
 
+// Text crosses to UTF-16 (ODBC's and Windows' wide text) and back whole
+// where it is well formed. What is not a character becomes U+FFFD, so the
+// text that reaches the database stays valid, one U+FFFD for each stray byte
+// of UTF-8.
+TEST(Text, Utf8AndUtf16CrossWholeAndMarkWhatIsNoCharacter)
+{
+    struct ToUtf16 {
+        const char* what;
+        std::string utf8;
+        std::u16string utf16;
+    };
+    const ToUtf16 toUtf16[] = {
+        {"letters of three planes", "M\xC3\x9CN \xE2\x82\xAC \xF0\x9F\x98\x80", u"M\u00DCN \u20AC \U0001F600"},
+        {"empty", "", u""},
+        {"Latin-1 byte", "a\xFF", u"a\uFFFD"},
+        {"cut sequence", "\xE2\x82.", u"\uFFFD\uFFFD."},
+        {"surrogate written as UTF-8", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
+        {"overlong", "\xC0\xAF", u"\uFFFD\uFFFD"},
+    };
+    for (const ToUtf16& c : toUtf16) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Utf8ToUtf16(c.utf8), c.utf16);
+        // The platform's wide text, of either width, reads back the same.
+        EXPECT_EQ(WideToUtf8(Utf8ToWide(c.utf8)), Utf16ToUtf8(c.utf16));
+    }
+
+    struct ToUtf8 {
+        const char* what;
+        std::u16string utf16;
+        std::string utf8;
+        std::u32string wine; // the registry's reading: a lone surrogate is '?'
+    };
+    const ToUtf8 toUtf8[] = {
+        {"pair", u"a\U0001F600", "a\xF0\x9F\x98\x80", U"a\U0001F600"},
+        {"lone high at the end", {u'a', 0xD83D}, "a\xEF\xBF\xBD", U"a?"},
+        {"lone low", {0xDE00, u'b'}, "\xEF\xBF\xBD" "b", U"?b"},
+        {"pair the wrong way round", {0xDE00, 0xD83D}, "\xEF\xBF\xBD\xEF\xBF\xBD", U"??"},
+        {"high before a letter", {0xD83D, u'c'}, "\xEF\xBF\xBD" "c", U"?c"},
+    };
+    for (const ToUtf8& c : toUtf8) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Utf16ToUtf8(c.utf16), c.utf8);
+        EXPECT_EQ(Utf16ToUtf32(c.utf16, U'?'), c.wine);
+    }
+}
+
+// Letter case of ASCII only, whatever the locale: bytes above 0x7F (a
+// Latin-1 'Ä', a UTF-8 sequence) stay as they are.
+TEST(Text, AsciiLettersFoldAndNothingElse)
+{
+    struct Case {
+        std::string a, b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"ODBC:", "odbc:", true},
+        {"Timeout", "TIMEOUT", true},
+        {"\xC4", "\xE4", false},                 // Ä ä in Latin-1
+        {"\xC3\x84", "\xC3\xA4", false},         // Ä ä in UTF-8
+        {"[", "{", false},                       // 0x5B and 0x7B differ by 0x20 but are no letters
+        {"@", "`", false},
+        {"pwd", "pwdx", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.a + " / " + c.b);
+        EXPECT_EQ(EqualNoCaseAscii(c.a, c.b), c.equal);
+        EXPECT_EQ(AsciiLower(c.a) == AsciiLower(c.b), c.equal);
+        EXPECT_EQ(StartsWithNoCaseAscii(c.a + "rest", c.b), c.equal);
+        EXPECT_EQ(ContainsNoCaseAscii("<" + c.a + ">", c.b), c.equal);
+    }
+    EXPECT_EQ(AsciiLower("Main \xC9VREUX [Z]"), "main \xC9vreux [z]");
+    EXPECT_EQ(AsciiUpper('z'), 'Z');
+    EXPECT_EQ(AsciiUpper('{'), '{');
+    EXPECT_TRUE(ContainsNoCaseAscii("anything", ""));
+    EXPECT_FALSE(StartsWithNoCaseAscii("od", "odbc:"));
+}
+
+TEST(Text, BlanksAreTrimmedAndTextsSplit)
+{
+    using namespace std::string_view_literals;
+    struct Trim {
+        std::string_view text, blanks, trimmed;
+    };
+    const Trim trims[] = {
+        {"  a b  ", " ", "a b"},
+        {"   ", " ", ""},
+        {"", " ", ""},
+        {"\t a\t", " ", "\t a\t"},
+        {"\t a\t", " \t", "a"},
+        {"\0 AB\0CD \0"sv, " \0"sv, "AB\0CD"sv},
+    };
+    for (const Trim& c : trims)
+        EXPECT_EQ(Trimmed(c.text, c.blanks), c.trimmed) << c.text;
+
+    using Pieces = std::vector<std::string_view>;
+    struct SplitCase {
+        std::string_view text, separators;
+        Pieces kept, dropped; // empty pieces kept, and dropped
+    };
+    const SplitCase splits[] = {
+        {"a;b", ";", {"a", "b"}, {"a", "b"}},
+        {"", ";", {""}, {}},
+        {";", ";", {"", ""}, {}},
+        {"\\Software\\\\Wine\\", "\\", {"", "Software", "", "Wine", ""}, {"Software", "Wine"}},
+        {"C:/a\\b", "\\/", {"C:", "a", "b"}, {"C:", "a", "b"}},
+    };
+    for (const SplitCase& c : splits) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Split(c.text, c.separators), c.kept);
+        EXPECT_EQ(Split(c.text, c.separators, EmptyPieces::Drop), c.dropped);
+    }
+}
+
 TEST(Text, LongTextsAreShortenedKeepingBothEnds)
 {
     const std::string path = "/scenery/" + std::string(20'000'000, 'x') + "/end.bgl";

@@ -1,3 +1,4 @@
+#include "ConnectionString.h"
 #include "HostDb.h"
 #include "Platform.h"
 #include "ShortBusyTimeout.h"
@@ -187,6 +188,7 @@ TEST(HostDb, MessagesShowConnectionStringsWithPasswordsMasked)
         {"UID= {a;Password=secret};DSN=x", "UID= {a;Password=***;DSN=x"},
         {"PWD= {se;cret};DSN=x", "PWD=***;DSN=x"},
         {"PWD=a {se;cret};DSN=x", "PWD=***;cret};DSN=x"},
+        {"X= {a;}K={b;PWD=secret}", "X= {a;}K={b;PWD=***"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.given);

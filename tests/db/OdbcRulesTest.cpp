@@ -248,16 +248,6 @@ TEST(OdbcRules, InsertNamesItsTableAndColumns)
     EXPECT_EQ(ParseInsertTarget("INSERT INTO WPS (Name, [Group VALUES (?)"), std::nullopt);
 }
 
-TEST(OdbcRules, TextCrossesToUtf16AndBack)
-{
-    const std::string text = "M\xC3\x9CN \xE2\x82\xAC \xF0\x9F\x98\x80";
-    const std::u16string wide = Utf8ToUtf16(text);
-    EXPECT_EQ(wide, u"M\u00DCN \u20AC \U0001F600");
-    EXPECT_EQ(Utf16ToUtf8(wide), text);
-    EXPECT_EQ(Utf8ToUtf16("a\xFF"), u"a\uFFFD");
-    EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
-}
-
 // The SQLite driver, however it is named, waits for locks only briefly
 // (Pilvane's retries spend the command's one wait) and never creates the
 // file; what the string gives itself stays.
@@ -279,22 +269,13 @@ TEST(OdbcRules, SqliteDriverGetsAShortLockWaitAndNeverCreates)
          "Microsoft Access Driver (*.mdb)\nodbcjt32.dll",
          "Driver={Microsoft Access Driver (*.mdb)};DBQ=C:\\sqlite\\kvfdb.mdb"},
         {"DSN=corvath", "", "DSN=corvath"},
+        // A stray part before the attribute does not hide it.
+        {"DSN=corvath;stray;Timeout=5;NoCreat=0", "sqlite3\n", "DSN=corvath;stray;Timeout=5;NoCreat=0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.connection);
         EXPECT_EQ(WithDriverDefaults(c.connection, c.driver), c.want);
     }
-}
-
-TEST(OdbcRules, ConnectionAttributesAreFoundByNameInAnyCase)
-{
-    const std::string text = " DSN = corvath ;Driver={My {SQLite}} ; driver};PWD=a=b;Database=";
-    EXPECT_EQ(ConnectionAttribute(text, "dsn"), "corvath");
-    EXPECT_EQ(ConnectionAttribute(text, "DRIVER"), "My {SQLite} ; driver");
-    EXPECT_EQ(ConnectionAttribute(text, "pwd"), "a=b");
-    EXPECT_EQ(ConnectionAttribute(text, "database"), "");
-    EXPECT_EQ(ConnectionAttribute(text, "timeout"), std::nullopt);
-    EXPECT_EQ(ConnectionAttribute("Timeout_x=1", "timeout"), std::nullopt);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Platform.h"
+#include "Text.h"
 
 #ifdef PILVANE_HAVE_ODBC
 #include "OdbcApi.h"
@@ -38,7 +39,7 @@ inline bool OdbcDriverRegistered(const std::string& name)
             break;
         direction = SQL_FETCH_NEXT;
         description.resize(static_cast<size_t>(std::min<SQLSMALLINT>(descriptionLength, 255)));
-        if (odbc::Utf16ToUtf8(description) == name)
+        if (Utf16ToUtf8(description) == name)
             found = true;
     }
     SQLFreeHandle(SQL_HANDLE_ENV, env);

@@ -114,7 +114,7 @@ std::string ListText(HWND list, int row)
     std::wstring text(static_cast<size_t>(SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(row), 0)) + 1, L'\0');
     text.resize(static_cast<size_t>(
         SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text.data()))));
-    return Utf8(text);
+    return WideToUtf8(text);
 }
 
 // A key pressed and let go on the focused control, through the program's
@@ -354,7 +354,7 @@ TEST_F(MainWindow, SixDigitCountersFitTheirBoxes)
         SendMessageW(box, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&area));
         for (wchar_t digit = L'0'; digit <= L'9'; ++digit) {
             const std::wstring text(6, digit);
-            SCOPED_TRACE(Utf8(text));
+            SCOPED_TRACE(WideToUtf8(text));
             SIZE size{};
             GetTextExtentPoint32W(dc, text.c_str(), 6, &size);
             EXPECT_LE(size.cx, area.right - area.left);
@@ -392,7 +392,7 @@ TEST(FileDialog, SaveGivesTheNameAsTyped)
     ScriptedWin32Conversation ui;
     for (const char* name : {"noext", "named.lst", "notes.txt"}) {
         SCOPED_TRACE(name);
-        typedName = Wide(PathToUtf8(folder / name));
+        typedName = Utf8ToWide(PathToUtf8(folder / name));
         typed = false;
         const UINT_PTR hand = SetTimer(nullptr, 0, 50, &TypeNameAndSave);
         const std::optional<std::string> chosen =
