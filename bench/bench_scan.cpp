@@ -313,6 +313,36 @@ InsertRunResult InsertRows(const std::vector<WpsRow>& rows, const fs::path& path
     return r;
 }
 
+// The scan and the plain insert of the same rows, taking turns: each into a
+// fresh database, the tables of the first turn kept for comparing.
+struct Turns {
+    std::vector<ScanRunResult> scans;
+    std::vector<InsertRunResult> inserts;
+    TableSummary scanTable, insertTable;
+
+    // prefix: of the databases' names; what: the scan, in its error.
+    void take(const DatabaseFolder& dbs, const std::string& prefix, const std::string& what,
+              const std::vector<std::string>& entries, const std::vector<WpsRow>& rows)
+    {
+        const bool first = scans.empty();
+        const fs::path scanDb = dbs.fresh(prefix + "scan.mdb");
+        scans.push_back(RunScan(entries, scanDb));
+        if (first)
+            scanTable = Summarize(scanDb);
+        DatabaseFolder::remove(scanDb);
+        if (scans.back().outcome.result != ScanResult::Completed)
+            throw std::runtime_error(what + " did not complete: " + scans.back().outcome.detail);
+
+        const fs::path plainDb = dbs.fresh(prefix + "plain.mdb");
+        inserts.push_back(InsertRows(rows, plainDb));
+        if (first)
+            insertTable = Summarize(plainDb);
+        DatabaseFolder::remove(plainDb);
+        if (!inserts.back().ok)
+            throw std::runtime_error("the plain insert loop failed: " + inserts.back().error);
+    }
+};
+
 // ---- (c) the reader and its floor ------------------------------------------
 
 struct PassResult {
@@ -539,28 +569,18 @@ OldFigures RunOld(const Settings& s, const ReadyCorpus& rc, const ChildScan& chi
     std::fprintf(stderr, "Decoding the rows for (b) ...\n");
     const std::vector<WpsRow> rows = DecodeRows(entries);
     std::fprintf(stderr, "(a) and (b), %d times each ...\n", s.repeat);
-    std::vector<ScanRunResult> scans, odbcScans;
-    std::vector<InsertRunResult> inserts;
-    TableSummary scanTable, insertTable, odbcTable;
+    Turns turns;
+    std::vector<ScanRunResult>& scans = turns.scans;
+    std::vector<InsertRunResult>& inserts = turns.inserts;
+    const TableSummary& scanTable = turns.scanTable;
+    const TableSummary& insertTable = turns.insertTable;
+    std::vector<ScanRunResult> odbcScans;
+    TableSummary odbcTable;
     // (d): the same scan through the ODBC engine and the SQLite ODBC driver,
     // when the driver manager knows that driver.
     std::string odbcNote;
     for (int i = 0; i < s.repeat; ++i) {
-        const fs::path scanDb = dbs.fresh("scan.mdb");
-        scans.push_back(RunScan(entries, scanDb));
-        if (i == 0)
-            scanTable = Summarize(scanDb);
-        DatabaseFolder::remove(scanDb);
-        if (scans.back().outcome.result != ScanResult::Completed)
-            throw std::runtime_error("the scan did not complete: " + scans.back().outcome.detail);
-
-        const fs::path plainDb = dbs.fresh("plain.mdb");
-        inserts.push_back(InsertRows(rows, plainDb));
-        if (i == 0)
-            insertTable = Summarize(plainDb);
-        DatabaseFolder::remove(plainDb);
-        if (!inserts.back().ok)
-            throw std::runtime_error("the plain insert loop failed: " + inserts.back().error);
+        turns.take(dbs, "", "the scan", entries, rows);
 
         if (odbcNote.empty()) {
             const fs::path odbcDb = dbs.fresh("odbc.mdb");
@@ -702,25 +722,14 @@ void RunMixed(const Settings& s, const ReadyCorpus& rc, const ChildScan& child, 
     std::fprintf(stderr, "Decoding the rows of the mixed corpus for (h) ...\n");
     const std::vector<WpsRow> rows = DecodeRows(rc.entries);
     std::fprintf(stderr, "(g) and (h), with and without the scan's page cache, %d times each ...\n", s.repeat);
-    std::vector<ScanRunResult> scans;
-    std::vector<InsertRunResult> inserts, cachedInserts;
-    TableSummary scanTable, insertTable;
+    Turns turns;
+    std::vector<ScanRunResult>& scans = turns.scans;
+    std::vector<InsertRunResult>& inserts = turns.inserts;
+    const TableSummary& scanTable = turns.scanTable;
+    const TableSummary& insertTable = turns.insertTable;
+    std::vector<InsertRunResult> cachedInserts;
     for (int i = 0; i < s.repeat; ++i) {
-        const fs::path scanDb = dbs.fresh("mixed-scan.mdb");
-        scans.push_back(RunScan(rc.entries, scanDb));
-        if (i == 0)
-            scanTable = Summarize(scanDb);
-        DatabaseFolder::remove(scanDb);
-        if (scans.back().outcome.result != ScanResult::Completed)
-            throw std::runtime_error("the scan of the mixed corpus did not complete: " + scans.back().outcome.detail);
-
-        const fs::path plainDb = dbs.fresh("mixed-plain.mdb");
-        inserts.push_back(InsertRows(rows, plainDb));
-        if (i == 0)
-            insertTable = Summarize(plainDb);
-        DatabaseFolder::remove(plainDb);
-        if (!inserts.back().ok)
-            throw std::runtime_error("the plain insert loop failed: " + inserts.back().error);
+        turns.take(dbs, "mixed-", "the scan of the mixed corpus", rc.entries, rows);
 
         // The scan's writer gives SQLite a larger page cache than its default.
         const fs::path cachedDb = dbs.fresh("mixed-cached.mdb");
