@@ -2,9 +2,10 @@
 # Installs what is missing, builds everything and runs every test; then
 # builds the core and its tests again with AddressSanitizer and UBSan and
 # runs the core tests and the replay of the kept fuzz inputs there; runs the
-# core tests that scan under ThreadSanitizer; builds
-# them once more as static 32-bit x86 programs and runs them under
-# qemu-i386, for the floating point of the 32-bit Windows programs; last,
+# core tests that scan under ThreadSanitizer; where i386 code cannot run
+# (so the Windows stage cannot run the 32-bit suite), builds them once more
+# as static 32-bit x86 programs and runs them under qemu-i386, for the
+# floating point of the 32-bit Windows programs; last,
 # when clang can link libFuzzer, fuzzes every input reader for a short,
 # bounded time (PILVANE_FUZZ_SECONDS, default 60) in a clang build; and at
 # the end cross-builds the Windows programs and runs their tests under Wine
@@ -42,15 +43,23 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L core -R '^(ScanRunTest|ReadAheadTest|ScanFileResultsTest)\.' \
   --timeout 600
 
-# 32-bit x86, as the Windows programs users receive are: the same compiler
-# flags, checked here on any kernel.
-stage "32-bit x86 under qemu-i386"
-tools/build-sqlite-cross.sh build-i686/deps i686-linux-gnu
-cmake -S . -B build-i686 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/i686-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DPILVANE_BUILD_GUI=OFF -DPILVANE_BUILD_BENCH=OFF -DPILVANE_WERROR=ON -DPILVANE_GTEST_SOURCE=/usr/src/googletest \
-  -DSQLite3_INCLUDE_DIR="$PWD/build-i686/deps/include" -DSQLite3_LIBRARY="$PWD/build-i686/deps/lib/libsqlite3.a"
-cmake --build build-i686 -j "$jobs"
-ctest --test-dir build-i686 --output-on-failure -j "$jobs" -L core --timeout 600
+# 32-bit x86, as the Windows programs users receive are. Where i386 code
+# runs (natively, or through QEMU's user-mode emulator, which
+# tools/enable-i386-emulation.sh sets up as root), the Windows stage below
+# runs the 32-bit Windows build's whole suite, the same core tests on the
+# very target; a static 32-bit Linux build under qemu-i386 would test the
+# same thing again. Only where i386 code cannot run does that build stand in.
+if tools/kernel-runs-i386.sh || tools/enable-i386-emulation.sh; then
+  echo "run-tests: i386 code runs here; the 32-bit Windows suite below checks the 32-bit arithmetic"
+else
+  stage "32-bit x86 under qemu-i386"
+  tools/build-sqlite-cross.sh build-i686/deps i686-linux-gnu
+  cmake -S . -B build-i686 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/i686-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Release \
+    -DPILVANE_BUILD_GUI=OFF -DPILVANE_BUILD_BENCH=OFF -DPILVANE_WERROR=ON -DPILVANE_GTEST_SOURCE=/usr/src/googletest \
+    -DSQLite3_INCLUDE_DIR="$PWD/build-i686/deps/include" -DSQLite3_LIBRARY="$PWD/build-i686/deps/lib/libsqlite3.a"
+  cmake --build build-i686 -j "$jobs"
+  ctest --test-dir build-i686 --output-on-failure -j "$jobs" -L core --timeout 600
+fi
 
 if echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' |
   clang++ -x c++ -fsanitize=fuzzer -o /dev/null - >/dev/null 2>&1; then
