@@ -13,11 +13,6 @@ namespace pilvane::forms {
 
 namespace fs = std::filesystem;
 
-std::optional<fs::path> FindHostDatabase(const fs::path& folder)
-{
-    return pilvane::FindHostDatabase(folder);
-}
-
 MainForm::MainForm(MainView& view, Conversation& ui, fs::path programFolder)
     : view_(view), ui_(ui), programFolder_(std::move(programFolder)), hostDb_(HostDatabasePath(programFolder_))
 {

@@ -34,15 +34,10 @@ inline constexpr const char* kSaveListError = "Error saving list file!";
 inline constexpr const char* kCountSuffix = " file(s) added to list.";
 inline constexpr const char* kLoadedSuffix = " files added to list.";
 inline constexpr const char* kListFileFilter = "BGL List File (*.lst)";
-inline constexpr const char* kSceneryLibraryFilter = "Scenery library (scenery.cfg)";
 // Load List File also takes the simulator's scenery library.
 inline constexpr const char* kLoadListFilter = "BGL List File (*.lst);;Scenery library (scenery.cfg)";
 inline constexpr const char* kBglPattern = "*.bgl";
 inline constexpr int kMaxSubFolders = 32767;
-
-// The file in folder named kvfdb.mdb in any letter case; the exact spelling
-// wins when several differ only in case.
-std::optional<std::filesystem::path> FindHostDatabase(const std::filesystem::path& folder);
 
 class MainForm {
 public:

@@ -18,36 +18,42 @@ size_t EntryBytes(const NavaidEntry& e, const std::optional<WpsRow>& row)
     return bytes;
 }
 
-void ReadListFiles(const ScanRequest& request, const ReadAheadLimits& limits,
-                   const std::function<bool(FileBatch&&)>& take)
+namespace {
+
+// What an exception out of a file's walk says.
+std::string FailureReason(const std::exception_ptr& error)
 {
-    const AirportExclusions exclusions(request.filters);
-    for (size_t i = 0; i < request.files.size(); ++i) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown failure";
+    }
+}
+
+// Reads the listed files in order, handing each one's batches to take.
+class ListReader {
+public:
+    ListReader(const ScanRequest& request, const ReadAheadLimits& limits,
+               const std::function<bool(FileBatch&&)>& take)
+        : request_(request), limits_(limits), take_(take), exclusions_(request.filters)
+    {
+    }
+
+    // false: the run ends here (the taker said so, or the file could not be read).
+    bool readFile(size_t i)
+    {
         FileBatch batch;
         batch.index = i;
-        batch.entry = request.files[i];
-        batch.path = ResolveListEntry(request, batch.entry);
-
-        bool takeFailed = false; // an exception out of take is no damage in the file
-        auto hand = [&](FileBatch&& b) {
-            try {
-                return take(std::move(b));
-            } catch (...) {
-                takeFailed = true;
-                throw;
-            }
-        };
-
-        auto queued = [&] {
-            if (limits.onFileQueued)
-                limits.onFileQueued(i);
-        };
+        batch.entry = request_.files[i];
+        batch.path = ResolveListEntry(request_, batch.entry);
+        takeFailed_ = false;
 
         if (!IsPlainFile(batch.path)) {
             batch.status = FileReadStatus::Missing;
-            if (hand(std::move(batch)))
-                queued();
-            return;
+            handLast(std::move(batch), i);
+            return false;
         }
         RandomAccessFile file;
         std::string error;
@@ -55,22 +61,52 @@ void ReadListFiles(const ScanRequest& request, const ReadAheadLimits& limits,
             batch.status = FileReadStatus::CannotOpen;
             batch.reason = error;
             batch.error = std::make_exception_ptr(BglError(error));
-            if (hand(std::move(batch)))
-                queued();
-            return;
+            handLast(std::move(batch), i);
+            return false;
         }
+        if (!walk(file, batch))
+            return false;
+        file.close();
+        const bool ok = batch.status == FileReadStatus::Read;
+        return handLast(std::move(batch), i) && ok;
+    }
 
-        // Filled in place; a full batch goes on and a new one with the same
-        // file takes its place.
+private:
+    // An exception out of take is no damage in the file.
+    bool hand(FileBatch&& batch)
+    {
+        try {
+            return take_(std::move(batch));
+        } catch (...) {
+            takeFailed_ = true;
+            throw;
+        }
+    }
+
+    // The file's last batch; the file counts as queued once it is taken.
+    bool handLast(FileBatch&& batch, size_t i)
+    {
+        if (!hand(std::move(batch)))
+            return false;
+        if (limits_.onFileQueued)
+            limits_.onFileQueued(i);
+        return true;
+    }
+
+    // Fills batch in place; a full batch goes on and a new one with the same
+    // file takes its place. Damage is noted in the batch in hand. false: the
+    // taker wants no more.
+    bool walk(RandomAccessFile& file, FileBatch& batch)
+    {
         struct StopReading {};
         const std::string group = WpsGroupText(batch.entry);
         try {
             ReadBglFile(file, [&](NavaidEntry& navaid) {
-                std::optional<WpsRow> row = BuildWpsRow(navaid, group, exclusions);
+                std::optional<WpsRow> row = BuildWpsRow(navaid, group, exclusions_);
                 batch.bytes += EntryBytes(navaid, row);
                 batch.entries.push_back(std::move(navaid));
                 batch.rows.push_back(std::move(row));
-                if (batch.bytes < limits.batchBytes)
+                if (batch.bytes < limits_.batchBytes)
                     return;
                 FileBatch next;
                 next.index = batch.index;
@@ -82,28 +118,33 @@ void ReadListFiles(const ScanRequest& request, const ReadAheadLimits& limits,
                     throw StopReading{};
             });
         } catch (const StopReading&) {
-            return;
+            return false;
         } catch (...) {
-            if (takeFailed)
+            if (takeFailed_)
                 throw;
             batch.status = FileReadStatus::Damaged;
             batch.error = std::current_exception();
-            try {
-                std::rethrow_exception(batch.error);
-            } catch (const std::exception& e) {
-                batch.reason = e.what();
-            } catch (...) {
-                batch.reason = "unknown failure";
-            }
+            batch.reason = FailureReason(batch.error);
         }
-        file.close();
-        const bool ok = batch.status == FileReadStatus::Read;
-        if (!hand(std::move(batch)))
-            return;
-        queued();
-        if (!ok)
-            return;
+        return true;
     }
+
+    const ScanRequest& request_;
+    const ReadAheadLimits& limits_;
+    const std::function<bool(FileBatch&&)>& take_;
+    const AirportExclusions exclusions_;
+    bool takeFailed_ = false;
+};
+
+} // namespace
+
+void ReadListFiles(const ScanRequest& request, const ReadAheadLimits& limits,
+                   const std::function<bool(FileBatch&&)>& take)
+{
+    ListReader reader(request, limits, take);
+    for (size_t i = 0; i < request.files.size(); ++i)
+        if (!reader.readFile(i))
+            return;
 }
 
 // ---- the queue ---------------------------------------------------------------
