@@ -234,71 +234,16 @@ test::ByteWriter BuildNewerFile(const test::BglContent& c, size_t padding, scene
 // the format, after the values scenery::ReadManifest reads.
 scenery::Corpus GenerateWithNewer(const std::filesystem::path& dir, const scenery::Options& o, Format format)
 {
-    if (o.files == 0 || o.files > kMaxListEntries)
-        throw std::invalid_argument("the number of files must be 1 to " + std::to_string(kMaxListEntries));
-    if (o.duplicatePercent > 100)
-        throw std::invalid_argument("the duplicate percentage must be 0 to 100");
-
-    std::filesystem::create_directories(dir);
-    const std::filesystem::path root = std::filesystem::absolute(dir);
-    std::filesystem::remove(root / scenery::kManifestName);
-
-    scenery::Corpus c;
-    c.options = o;
-    c.list = root / scenery::kListName;
-
-    const size_t bFiles = o.files / 4;
-    const size_t aFiles = o.files - bFiles;
-    const size_t ndbs = o.records * 35 / 100;
-    const size_t vors = o.records * 25 / 100;
-    const size_t airportsB = bFiles ? o.records * 10 / 100 : 0;
-    const size_t airportsA = o.records - ndbs - vors - airportsB;
-
-    scenery::detail::Maker make(o, c.tally);
-    std::vector<std::string> entries;
-    entries.reserve(o.files);
-    size_t aIndex = 0, bIndex = 0;
-    for (size_t i = 0; i < o.files; ++i) {
-        test::BglContent content;
-        for (size_t n = scenery::detail::Share(ndbs, o.files, i); n > 0; --n)
-            content.ndbs.push_back(make.ndb());
-        for (size_t n = scenery::detail::Share(vors, o.files, i); n > 0; --n)
-            content.vors.push_back(make.vor());
-        if (bFiles && i % 4 == 3) {
-            for (size_t n = scenery::detail::Share(airportsB, bFiles, bIndex++); n > 0; --n)
-                content.airportsB.push_back(make.airportB());
-        } else {
-            for (size_t n = scenery::detail::Share(airportsA, aFiles, aIndex++); n > 0; --n)
-                content.airportsA.push_back(make.airportA());
-        }
-        content.recordsPerRun = 4 + static_cast<size_t>(make.rng().below(9));
-        content.fillerSeed = static_cast<uint32_t>(make.rng().next());
-
-        const bool newer = format == Format::Newer || (format == Format::Mixed && i % 2 == 1);
-        test::ByteWriter bytes;
-        if (newer) {
-            bytes = BuildNewerFile(content, o.padding, make.rng());
-        } else {
-            const size_t payload = test::BuildBgl(content).size();
-            const size_t pad = o.padding > payload ? o.padding - payload : 0;
-            content.leadingPadding = pad / 4 + static_cast<size_t>(make.rng().below(pad / 2 + 1));
-            content.trailingPadding = pad - content.leadingPadding;
-            bytes = test::BuildBgl(content);
-        }
-        const std::filesystem::path path = root / scenery::FileName(i);
-        bytes.save(path);
-        c.tally.bytes += static_cast<int64_t>(bytes.size());
-        entries.push_back(PathToUtf8(path));
-    }
-
-    std::string error;
-    if (!WriteListFile(c.list, entries, error))
-        throw std::runtime_error("cannot write " + PathToUtf8(c.list) + ": " + error);
-    scenery::WriteManifest(root, c);
-    std::ofstream manifest(root / scenery::kManifestName, std::ios::app);
+    const scenery::Corpus c =
+        scenery::Generate(dir, o, {}, [&](size_t i, const test::BglContent& content, scenery::Rng& rng) {
+            const bool newer = format == Format::Newer || (format == Format::Mixed && i % 2 == 1);
+            return newer ? std::optional<test::ByteWriter>(BuildNewerFile(content, o.padding, rng)) : std::nullopt;
+        });
+    const std::filesystem::path manifestPath = std::filesystem::absolute(dir) / scenery::kManifestName;
+    std::ofstream manifest(manifestPath, std::ios::app);
     manifest << "format " << FormatName(format) << "\n";
     if (!manifest)
-        throw std::runtime_error("cannot write " + PathToUtf8(root / scenery::kManifestName));
+        throw std::runtime_error("cannot write " + PathToUtf8(manifestPath));
     return c;
 }
 

@@ -416,9 +416,13 @@ inline std::optional<Corpus> ReadManifest(const std::filesystem::path& dir)
 // Writes the files, the list and the manifest into dir. Records are mixed
 // about 35% NDBs, 25% VORs, 30% section-A airports and 10% section-B
 // airports. A file with section-A airports hands on none from section B, so
-// every fourth file carries section-B airports instead.
-inline Corpus Generate(const std::filesystem::path& dir, const Options& o,
-                       const std::function<void(size_t done, size_t total)>& progress = {})
+// every fourth file carries section-B airports instead. writeOther, when
+// given, may build file i in another format from the same content (drawing
+// its padding from the same generator); nothing leaves it to the old format.
+inline Corpus Generate(
+    const std::filesystem::path& dir, const Options& o,
+    const std::function<void(size_t done, size_t total)>& progress = {},
+    const std::function<std::optional<test::ByteWriter>(size_t i, const test::BglContent&, Rng&)>& writeOther = {})
 {
     if (o.files == 0 || o.files > kMaxListEntries)
         throw std::invalid_argument("the number of files must be 1 to " + std::to_string(kMaxListEntries));
@@ -461,14 +465,19 @@ inline Corpus Generate(const std::filesystem::path& dir, const Options& o,
         content.recordsPerRun = 4 + static_cast<size_t>(make.rng().below(9));
         content.fillerSeed = static_cast<uint32_t>(make.rng().next());
 
-        // Navaids are a few kilobytes somewhere inside a much larger file.
-        const size_t payload = test::BuildBgl(content).size();
-        const size_t pad = o.padding > payload ? o.padding - payload : 0;
-        content.leadingPadding = pad / 4 + static_cast<size_t>(make.rng().below(pad / 2 + 1));
-        content.trailingPadding = pad - content.leadingPadding;
+        std::optional<test::ByteWriter> other;
+        if (writeOther)
+            other = writeOther(i, content, make.rng());
+        if (!other) {
+            // Navaids are a few kilobytes somewhere inside a much larger file.
+            const size_t payload = test::BuildBgl(content).size();
+            const size_t pad = o.padding > payload ? o.padding - payload : 0;
+            content.leadingPadding = pad / 4 + static_cast<size_t>(make.rng().below(pad / 2 + 1));
+            content.trailingPadding = pad - content.leadingPadding;
+        }
 
         const std::filesystem::path path = root / FileName(i);
-        const test::ByteWriter bytes = test::BuildBgl(content);
+        const test::ByteWriter bytes = other ? std::move(*other) : test::BuildBgl(content);
         bytes.save(path);
         c.tally.bytes += static_cast<int64_t>(bytes.size());
         entries.push_back(PathToUtf8(path));
