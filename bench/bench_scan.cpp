@@ -286,6 +286,16 @@ ChildScan ScanInChild(const fs::path& list, const fs::path& db)
     return c;
 }
 
+// The child scan's peak memory against the target, or why it is unknown.
+void PrintPeakMemory(const char* label, const ChildScan& child)
+{
+    const double childMb = static_cast<double>(child.maxRssKb) / 1024.0;
+    if (child.ok)
+        std::printf("  %-40s %8.1f MB   %-8s %s\n", label, childMb, "< 50 MB", Verdict(childMb < kMemoryTargetMb));
+    else
+        std::printf("  %-40s %10s   %-8s %s\n", label, "n/a", "< 50 MB", child.error.c_str());
+}
+
 // ---- (b) the plain insert loop ---------------------------------------------
 
 struct InsertRunResult {
@@ -608,7 +618,6 @@ OldFigures RunOld(const Settings& s, const ReadyCorpus& rc, const ChildScan& chi
     const scenery::Tally& t = rc.corpus.tally;
     const double files = static_cast<double>(paths.size());
     const double a = BestMs(scans), b = BestMs(inserts), c = BestMs(readerRuns), floor = BestMs(floorRuns);
-    const double childMb = static_cast<double>(child.maxRssKb) / 1024.0;
 
     std::printf("\nPilvane scan benchmark\n");
     std::printf("  corpus   %s (%s)\n", PathToUtf8(rc.dir).c_str(), rc.note.c_str());
@@ -636,12 +645,7 @@ OldFigures RunOld(const Settings& s, const ReadyCorpus& rc, const ChildScan& chi
                 Verdict(Ratio(c, floor) <= kReaderTarget));
     if (!odbcScans.empty())
         std::printf("  %-40s %10.2f\n", "(d) / (a)", Ratio(BestMs(odbcScans), a));
-    if (child.ok)
-        std::printf("  %-40s %8.1f MB   %-8s %s\n", "peak memory of (a): child ru_maxrss", childMb, "< 50 MB",
-                    Verdict(childMb < kMemoryTargetMb));
-    else
-        std::printf("  %-40s %10s   %-8s %s\n", "peak memory of (a): child ru_maxrss", "n/a", "< 50 MB",
-                    child.error.c_str());
+    PrintPeakMemory("peak memory of (a): child ru_maxrss", child);
     std::printf("  %-40s %8.1f MB\n", "    child's own VmHWM", static_cast<double>(child.vmHwmKb) / 1024.0);
     std::printf("  %-40s %8.1f MB\n\n", "    this process's VmHWM at the spawn", static_cast<double>(parentHwmKb) / 1024.0);
 
@@ -757,7 +761,6 @@ void RunMixed(const Settings& s, const ReadyCorpus& rc, const ChildScan& child, 
     const double fRate = PerSecond(static_cast<double>(newerRuns.front().entries), f);
     const double eDecodeRate = PerSecond(static_cast<double>(oldDecode.front().entries), BestMs(oldDecode));
     const double fDecodeRate = PerSecond(static_cast<double>(newerDecode.front().entries), BestMs(newerDecode));
-    const double childMb = static_cast<double>(child.maxRssKb) / 1024.0;
 
     std::printf("\nPilvane scan benchmark, newer format (FS2004 and later) in a mixed corpus\n");
     std::printf("  corpus   %s (%s)\n", PathToUtf8(rc.dir).c_str(), rc.note.c_str());
@@ -798,12 +801,7 @@ void RunMixed(const Settings& s, const ReadyCorpus& rc, const ChildScan& child, 
     std::printf("  %-40s %10.2f\n", "    (g) against (h) with the same cache", Ratio(g, BestMs(cachedInserts)));
     if (old)
         std::printf("  %-40s %10.2f\n", "(g) / (a)", Ratio(g, old->scanMs));
-    if (child.ok)
-        std::printf("  %-40s %8.1f MB   %-8s %s\n", "peak memory of (g): child ru_maxrss", childMb, "< 50 MB",
-                    Verdict(childMb < kMemoryTargetMb));
-    else
-        std::printf("  %-40s %10s   %-8s %s\n", "peak memory of (g): child ru_maxrss", "n/a", "< 50 MB",
-                    child.error.c_str());
+    PrintPeakMemory("peak memory of (g): child ru_maxrss", child);
     std::printf("  %-40s %8.1f MB\n\n", "    child's own VmHWM", static_cast<double>(child.vmHwmKb) / 1024.0);
 
     const ScanCounters expected = ExpectedCounters(t);
